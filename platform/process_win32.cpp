@@ -1,0 +1,26 @@
+// Priorities, sleeping and the performance counter on Windows.
+#include "platform.h"
+
+#include <windows.h>
+
+namespace platform {
+
+void raiseProcessPriority() { SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS); }
+
+void raiseThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
+
+void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+int64_t counterFrequency() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart;
+}
+
+int64_t counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+}  // namespace platform
