@@ -10,7 +10,7 @@ if [ "$kind" = windows ]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$library") || exit 1
   # Export table entries look like "[   0] +base[   1] 0000 deconvolve" or "[   0] deconvolve".
   exported=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-             grep -E '^\s*\[' | awk '{print $NF}' | sort)
+             grep -E '^\s*\[ *[0-9]+\]' | awk '{print $NF}' | sort)
   imports=$(printf '%s\n' "$dump" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
   allowed='^(kernel32|msvcrt|user32|advapi32|ntdll|ucrtbase|api-ms-win-.*)\.dll$'
   bad=$(printf '%s\n' "$imports" | grep -v -E "$allowed" || true)
