@@ -30,8 +30,10 @@ constexpr int renormalisationThreshold = 150;  // state 0 above this triggers it
 
 template <bool clamp>
 inline unsigned symbolIndex(int32_t value) {
-  if (!clamp) return static_cast<unsigned>(value);
-  return value < 0 ? 0u : value > 255 ? 255u : static_cast<unsigned>(value);
+  const unsigned index = static_cast<unsigned>(value);
+  // In-range values are the rule, so a predictable test beats an unconditional clamp.
+  if (!clamp || __builtin_expect(index <= 255, 1)) return index;
+  return value < 0 ? 0u : 255u;
 }
 
 inline __m128i broadcastSymbol(unsigned value) {
