@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks for building and testing:
+#   install-deps.sh          native build (compiler, CMake, Ninja, GoogleTest, Google Benchmark)
+#   install-deps.sh windows  also the MinGW-w64 cross compilers and Wine
+set -eu
+packages=()
+need() {  # need COMMAND-OR-PATH PACKAGE
+  if [ "${1#/}" != "$1" ]; then [ -e "$1" ] || packages+=("$2")
+  else command -v "$1" >/dev/null 2>&1 || packages+=("$2"); fi
+}
+need g++ g++
+need cmake cmake
+need ninja ninja-build
+need /usr/src/googletest/googletest/CMakeLists.txt googletest
+need /usr/include/gtest/gtest.h libgtest-dev
+need /usr/include/benchmark/benchmark.h libbenchmark-dev
+if [ "${1:-}" = windows ]; then
+  need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+  need /usr/lib/wine/wine64 wine64
+fi
+if [ ${#packages[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (install them as root): ${packages[*]}" >&2
+    exit 1
+  fi
+  echo "installing: ${packages[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+fi

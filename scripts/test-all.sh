@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds and runs every test: Linux release, Linux debug with ASan and UBSan, and the
+# Windows build under Wine; then the bounded fuzz run of the superframe check.
+# Fails when any of them fails or when the Windows tests could not run.
+set -u
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh windows || exit 1
+bash scripts/wine-prefix.sh || exit 1
+
+passed=0 failed=0 status=0
+summary=()
+run_preset() {
+  local preset=$1 log
+  echo "=== $preset: configure and build"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
+    echo "=== $preset: build failed"; summary+=("$preset: build failed"); status=1; return
+  fi
+  echo "=== $preset: tests"
+  log=$(mktemp)
+  ctest --preset "$preset" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line total failures
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  failures=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  rm -f "$log"
+  if [ -z "$line" ] || [ "${total:-0}" -eq 0 ]; then
+    echo "=== $preset: no test ran"; summary+=("$preset: no test ran"); status=1; return
+  fi
+  passed=$((passed + total - failures)); failed=$((failed + failures))
+  summary+=("$preset: $((total - failures)) of $total passed")
+  [ "$rc" -eq 0 ] || status=1
+}
+
+run_preset linux-release
+run_preset linux-debug-asan
+run_preset mingw-release
+
+if [ -f scripts/fuzz-rs.sh ]; then
+  echo "=== fuzzing the superframe check"
+  if bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
+fi
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "Total: $passed passed, $failed failed"
+exit $status
