@@ -49,4 +49,11 @@ uint32_t readProcessorFact(const char* name, char* buffer, uint32_t size) {
   return answer(derived, buffer, size);
 }
 
+void writeEnvironment(const char* name, const char* value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
 }  // namespace platform

@@ -56,6 +56,9 @@ uint32_t readLocalAppData(char* buffer, uint32_t size);
 // "PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL", "PROCESSOR_REVISION". On Linux an unset
 // variable is answered from CPUID in the form Windows gives it.
 uint32_t readProcessorFact(const char* name, char* buffer, uint32_t size);
+// Sets a variable of this process (SetEnvironmentVariableA / setenv); a null
+// value removes it. For tests.
+void writeEnvironment(const char* name, const char* value);
 
 // --- Files and folders ---------------------------------------------------------
 extern const char pathSeparator;  // '\\' / '/'

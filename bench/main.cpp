@@ -1,0 +1,162 @@
+// viterbi_bench: binds the library under test and the reference library by file
+// name, feeds both the same noisy frames and reports error rates and speed, once
+// for every instruction-set variant the library under test can run.
+#include <stdio.h>
+
+#include "measurement.h"
+#include "platform.h"
+#include "processor_report.h"
+#include "selection_file.h"
+#include "viterbi_vesk.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr int variantCount = 6;
+const char* const variantNames[variantCount] = {"SSE2", "SSSE3", "SSE4.1", "AVX", "AVX2", "AVX512F"};
+// cpuCaps bit that must be set for each variant to be measured; SSE2 always is.
+const uint32_t variantCaps[variantCount] = {0, 0x02, 0x04, 0x10, 0x20, 0x80};
+
+// Largest frame the buffers hold, in information bits.
+constexpr size_t maxFrameBits = 9216;
+constexpr size_t inputIntsBytes = 4 * (maxFrameBits + 6) * sizeof(int32_t);  // 147552
+constexpr size_t packedBytes = maxFrameBits / 8 + 1;                          // 1153
+constexpr size_t bufferAlignment = 64;
+
+void* entryPoint(platform::LibraryHandle library, const char* name) {
+  return platform::findEntryPoint(library, name);
+}
+
+// Everything after binding both libraries: buffers, selection, the runs.
+void measureLibraries(DeconvolveFunction referenceDecoder, DeconvolveFunction decoder,
+                      InitializeFunction initialize, int32_t cpuCaps, int64_t frequency) {
+  BenchState state{};
+  state.inputInts = static_cast<int32_t*>(platform::allocateAligned(inputIntsBytes, bufferAlignment));
+  if (!state.inputInts) {
+    puts("Allocation of inputInts array failed");
+    return;
+  }
+  state.originalBits = static_cast<uint8_t*>(platform::allocateAligned(packedBytes, bufferAlignment));
+  if (!state.originalBits) {
+    puts("Allocation of originalBits array failed");
+    platform::freeAligned(state.inputInts);
+    return;
+  }
+  state.decodedBits = static_cast<uint8_t*>(platform::allocateAligned(packedBytes, bufferAlignment));
+  if (!state.decodedBits) {
+    puts("Allocation of decodedBits array failed\n");
+    platform::freeAligned(state.originalBits);
+    platform::freeAligned(state.inputInts);
+    return;
+  }
+
+  char selectionPath[selectionPathSize];
+  int folderState = findSelectionFolder(selectionPath);
+  int savedSelection = -1;
+  if (folderState == 2) {
+    char filePath[selectionPathSize];
+    composePath(filePath, selectionPath, selectionFileName);
+    snprintf(selectionPath, sizeof selectionPath, "%s", filePath);
+    savedSelection = readSelection(selectionPath);
+    // Without a file to write, no variant can be chosen: let the library choose.
+    if (savedSelection == -2) {
+      folderState = 1;
+      savedSelection = -1;
+    }
+  }
+  if (folderState != 2) {
+    printf("Inifile of %s not found! The DLL uses automatic CPU-dispatching!\n\n",
+           platform::libraryUnderTestFileName);
+  }
+
+  state.secondsPerTick = 1.0 / static_cast<double>(frequency);
+  platform::raiseProcessPriority();
+  platform::raiseThreadPriority();
+
+  printf("Testing function \"%s\" from %s with %d calls...\n", "deconvolve",
+         platform::referenceLibraryFileName, timedCalls);
+  runMeasurement(state, referenceDecoder, RunRole::reference);
+  puts("\n-------------------------------------------------------------------------------");
+
+  for (int j = 0; j < variantCount; ++j) {
+    if ((static_cast<uint32_t>(cpuCaps) & variantCaps[j]) != variantCaps[j]) continue;
+    if (folderState == 2) {
+      writeSelection(selectionPath, j);
+      initialize();
+      printf("\nTesting function \"%s\" (%s) from %s with %d calls...\n", "deconvolve", variantNames[j],
+             platform::libraryUnderTestFileName, timedCalls);
+    } else {
+      printf("\nTesting function \"%s\" (auto) from %s with %d calls...\n", "deconvolve",
+             platform::libraryUnderTestFileName, timedCalls);
+    }
+    runMeasurement(state, decoder, RunRole::underTest);
+    if (folderState != 2) break;  // the library chose by itself: one run
+  }
+  if (folderState == 2) writeSelection(selectionPath, savedSelection);
+
+  platform::freeAligned(state.originalBits);
+  platform::freeAligned(state.decodedBits);
+  platform::freeAligned(state.inputInts);
+}
+
+// Binds both libraries and runs the measurements; returns at the first failure,
+// each printed as one message.
+void runBenchmark(int64_t frequency) {
+  platform::LibraryHandle underTest = platform::loadLibrary(platform::libraryUnderTestFileName);
+  if (!underTest) {
+    printf("Could't load %s!\n", platform::libraryUnderTestFileName);
+    return;
+  }
+  auto initialize = reinterpret_cast<InitializeFunction>(entryPoint(underTest, "initialize"));
+  if (!initialize) {
+    puts("Entrypoint 'initialize' not found.");
+    return;
+  }
+  auto decoder = reinterpret_cast<DeconvolveFunction>(entryPoint(underTest, "deconvolve"));
+  if (!decoder) {
+    printf("Entrypoint '%s' not found.\n", "deconvolve");
+    return;
+  }
+  auto getCpuCaps = reinterpret_cast<GetCpuCapsFunction>(entryPoint(underTest, "GetCPUCaps"));
+  if (!getCpuCaps) {
+    puts("Entrypoint 'GetCPUCaps' not found.");
+    return;
+  }
+
+  char processorText[processorTextSize];
+  char instructionSetText[instructionSetTextSize];
+  int32_t cpuCaps = describeProcessor(getCpuCaps, processorText, instructionSetText);
+  printf("\n%s\n%s\n\n", processorText, instructionSetText);
+
+  platform::LibraryHandle reference = platform::loadLibrary(platform::referenceLibraryFileName);
+  if (!reference) {
+    printf("Could't load reference %s!\n", platform::referenceLibraryFileName);
+    platform::releaseLibrary(underTest);
+    return;
+  }
+  auto referenceDecoder = reinterpret_cast<DeconvolveFunction>(entryPoint(reference, "deconvolve"));
+  if (!referenceDecoder) {
+    printf("Entrypoint '%s' not found.\n", "deconvolve");
+    platform::releaseLibrary(underTest);
+    return;
+  }
+
+  measureLibraries(referenceDecoder, decoder, initialize, cpuCaps, frequency);
+  platform::releaseLibrary(reference);
+  platform::releaseLibrary(underTest);
+}
+
+}  // namespace
+
+int main() {
+  int64_t frequency = platform::counterFrequency();
+  platform::sleepMilliseconds(1000);
+  puts("viterbi - test & benchmark");
+  fflush(stdout);
+  runBenchmark(frequency);
+  puts("\n\nPress a key");
+  fflush(stdout);
+  getchar();
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Processor report texts.
+#include "processor_report.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform.h"
+
+namespace bench {
+
+namespace {
+
+const char* const capabilityFragments[8] = {", SSE3", ", SSSE3", ", SSE4.1", ", SSE4.2",
+                                            ", AVX",  ", AVX2",  ", FMA3",   ", AVX512F+BW+VL"};
+
+// Appends one PROCESSOR_* fact. A value too long for the usual buffer is read
+// whole and then cut, since a too small read leaves the buffer undefined.
+void appendProcessorFact(char* text, size_t size, const char* name) {
+  char fact[256];
+  uint32_t length = platform::readProcessorFact(name, fact, sizeof fact);
+  if (length == 0) return;
+  if (length < sizeof fact) {
+    appendText(text, size, fact);
+    return;
+  }
+  char* longFact = static_cast<char*>(malloc(length));
+  if (!longFact) return;
+  if (platform::readProcessorFact(name, longFact, length) < length) appendText(text, size, longFact);
+  free(longFact);
+}
+
+}  // namespace
+
+void appendText(char* text, size_t size, const char* more) {
+  size_t used = strnlen(text, size);
+  if (used + 1 >= size) return;
+  size_t room = size - 1 - used;
+  size_t length = strlen(more);
+  if (length > room) length = room;
+  memcpy(text + used, more, length);
+  text[used + length] = '\0';
+}
+
+void formatInstructionSets(int32_t cpuCaps, char* text, size_t size) {
+  text[0] = '\0';
+  appendText(text, size, "Instruction sets: SSE2");
+  for (unsigned bit = 0; bit < 8; ++bit)
+    if (static_cast<uint32_t>(cpuCaps) & (1u << bit)) appendText(text, size, capabilityFragments[bit]);
+}
+
+int32_t describeProcessor(GetCpuCapsFunction getCpuCaps, char* processorText,
+                          char* instructionSetText) {
+  int32_t cpuCaps = getCpuCaps();
+  instructionSetText[0] = '\0';
+  processorText[0] = '\0';
+  appendProcessorFact(processorText, processorTextSize, "PROCESSOR_IDENTIFIER");
+  appendText(processorText, processorTextSize, "\nCPU Level: ");
+  appendProcessorFact(processorText, processorTextSize, "PROCESSOR_LEVEL");
+  appendText(processorText, processorTextSize, " / Revision: ");
+  appendProcessorFact(processorText, processorTextSize, "PROCESSOR_REVISION");
+  formatInstructionSets(cpuCaps, instructionSetText, instructionSetTextSize);
+  return cpuCaps;
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// The processor report: what the environment says about the processor, and the
+// instruction sets that the library under test reports through GetCPUCaps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bench {
+
+// GetCPUCaps of the library under test: bits 0..7 are SSE3, SSSE3, SSE4.1, SSE4.2,
+// AVX, AVX2, FMA3, AVX512F+BW+VL; the other bits mean nothing.
+typedef int32_t (*GetCpuCapsFunction)(void);
+
+constexpr size_t processorTextSize = 256;
+constexpr size_t instructionSetTextSize = 128;
+
+// Appends as much of `more` as fits into the terminated text of `size` bytes.
+void appendText(char* text, size_t size, const char* more);
+
+// "Instruction sets: SSE2" followed by one fragment per set bit 0..7.
+void formatInstructionSets(int32_t cpuCaps, char* text, size_t size);
+
+// Calls getCpuCaps once and returns its word unchanged. processorText
+// (processorTextSize bytes) gets "<identifier>\nCPU Level: <level> / Revision:
+// <revision>", a missing fact empty, cut to fit; instructionSetText
+// (instructionSetTextSize bytes) gets formatInstructionSets.
+int32_t describeProcessor(GetCpuCapsFunction getCpuCaps, char* processorText,
+                          char* instructionSetText);
+
+}  // namespace bench
