@@ -1,0 +1,133 @@
+// The processor report texts: instruction sets from the capability word, and the
+// PROCESSOR_* facts, cut to fit their buffer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+#include "processor_report.h"
+
+namespace {
+
+using namespace bench;
+
+TEST(InstructionSets, OneFragmentPerSetBit) {
+  struct Case {
+    int32_t caps;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Instruction sets: SSE2"},
+      {0x01, "Instruction sets: SSE2, SSE3"},
+      {0x40, "Instruction sets: SSE2, FMA3"},
+      {0x3F, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2"},
+      {0x80, "Instruction sets: SSE2, AVX512F+BW+VL"},
+      {0xFF, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3, AVX512F+BW+VL"},
+      {0x100, "Instruction sets: SSE2"},
+      {-1, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3, AVX512F+BW+VL"},
+  };
+  for (const Case& c : cases) {
+    char text[instructionSetTextSize];
+    formatInstructionSets(c.caps, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << std::hex << c.caps;
+  }
+  char text[instructionSetTextSize];
+  formatInstructionSets(0xFF, text, sizeof text);
+  EXPECT_EQ(strlen(text), 83u);
+}
+
+TEST(AppendText, StopsAtTheEndOfTheBuffer) {
+  char text[8] = "abc";
+  appendText(text, sizeof text, "de");
+  EXPECT_STREQ(text, "abcde");
+  appendText(text, sizeof text, "fghij");
+  EXPECT_STREQ(text, "abcdefg");
+  appendText(text, sizeof text, "z");
+  EXPECT_STREQ(text, "abcdefg");
+}
+
+int capsCalls = 0;
+int32_t capsToReport = 0;
+int32_t fakeGetCpuCaps() {
+  ++capsCalls;
+  return capsToReport;
+}
+
+// Sets the three PROCESSOR_* variables for one test and restores them after it.
+class ProcessorFacts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < 3; ++n) {
+      saved_[n].assign(4096, '\0');
+      uint32_t length = platform::readEnvironment(names_[n], &saved_[n][0], 4096);
+      had_[n] = length > 0 && length < 4096;
+      saved_[n].resize(had_[n] ? length : 0);
+    }
+  }
+  void TearDown() override {
+    for (int n = 0; n < 3; ++n) platform::writeEnvironment(names_[n], had_[n] ? saved_[n].c_str() : nullptr);
+  }
+  void setFacts(const std::string& identifier, const std::string& level, const std::string& revision) {
+    platform::writeEnvironment(names_[0], identifier.c_str());
+    platform::writeEnvironment(names_[1], level.c_str());
+    platform::writeEnvironment(names_[2], revision.c_str());
+  }
+  std::string describe(int32_t* caps = nullptr) {
+    char processorText[processorTextSize + 16];
+    char instructionSetText[instructionSetTextSize];
+    memset(processorText, '#', sizeof processorText);
+    capsCalls = 0;
+    int32_t result = describeProcessor(fakeGetCpuCaps, processorText, instructionSetText);
+    if (caps) *caps = result;
+    EXPECT_EQ(capsCalls, 1);
+    for (size_t n = processorTextSize; n < sizeof processorText; ++n) EXPECT_EQ(processorText[n], '#');
+    return processorText;
+  }
+
+ private:
+  const char* names_[3] = {"PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL", "PROCESSOR_REVISION"};
+  std::string saved_[3];
+  bool had_[3] = {};
+};
+
+TEST_F(ProcessorFacts, IdentifierLevelAndRevision) {
+  setFacts("Intel64 Family 6 Model 158 Stepping 10, GenuineIntel", "6", "9e0a");
+  EXPECT_EQ(describe(), "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel\nCPU Level: 6 / Revision: 9e0a");
+}
+
+TEST_F(ProcessorFacts, EmptyFactsLeaveEmptyParts) {
+  setFacts("", "", "");
+  EXPECT_EQ(describe(), "\nCPU Level:  / Revision: ");
+}
+
+TEST_F(ProcessorFacts, CapabilityWordComesBackWhole) {
+  setFacts("x", "1", "2");
+  for (int32_t caps : {0, 0x3F, 0x100, -1}) {
+    capsToReport = caps;
+    int32_t result = 0;
+    describe(&result);
+    EXPECT_EQ(result, caps);
+  }
+}
+
+TEST_F(ProcessorFacts, LongTextsAreCutWithinTheBuffer) {
+  struct Case {
+    std::string identifier, level, revision, text;
+  };
+  const std::string a255(255, 'a'), a256(256, 'a'), a300(300, 'a'), l300(300, 'L');
+  const std::string a240(240, 'a');
+  const Case cases[] = {
+      {a255, "6", "9e0a", a255},
+      {a256, "6", "9e0a", a255},
+      {a300, "6", "9e0a", a255},
+      {a240, "6", "9e0a", a240 + "\nCPU Level: 6 /"},
+      {"id", l300, "9e0a", ("id\nCPU Level: " + l300).substr(0, 255)},
+  };
+  for (const Case& c : cases) {
+    setFacts(c.identifier, c.level, c.revision);
+    EXPECT_EQ(describe(), c.text) << c.identifier.size() << " " << c.level.size();
+  }
+}
+
+}  // namespace

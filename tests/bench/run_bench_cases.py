@@ -1,0 +1,423 @@
+#!/usr/bin/env python3
+"""End-to-end runs of viterbi_bench, for the Linux build or the Windows build under Wine.
+
+Every case gets a folder of its own holding a copy of the program, a library under
+test (a fake built by the test suite, or none) and a reference library, plus a
+settings tree that stands in for the local application-data folder (and, on Linux,
+for $XDG_CONFIG_HOME and $HOME). The program runs there with standard input at end
+of file. Checked afterwards: the exit status, the whole output (timing figures
+masked), every file of the settings tree (only byte 0 of the selection file may
+change) and the log of calls that the fake library keeps.
+"""
+import argparse
+import concurrent.futures
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--target", choices=["linux", "windows"], required=True)
+parser.add_argument("--group", choices=["binding", "selection", "environment", "all"], default="all")
+parser.add_argument("--case", help="run only the named case")
+parser.add_argument("--bench", required=True)
+parser.add_argument("--reference", required=True)
+for fake in ["full", "without-initialize", "without-deconvolve", "without-getcpucaps", "reference",
+             "reference-without-deconvolve"]:
+    parser.add_argument("--fake-" + fake, required=True)
+parser.add_argument("--wine-run", required=True)
+parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
+args = parser.parse_args()
+
+WINDOWS = args.target == "windows"
+LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
+REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
+PROGRAM = os.path.basename(args.bench)
+
+# --- Expected output ------------------------------------------------------------------
+
+BANNER = "viterbi - test & benchmark\n"
+PROMPT = "\n\nPress a key\n"
+INIFILE = "Inifile of %s not found! The DLL uses automatic CPU-dispatching!\n\n" % LIBRARY
+SEPARATOR = "\n" + "-" * 79 + "\n"
+# The reference decoder on our 1000 frames; the frames are the same on every target.
+REFERENCE_BER = "BER 485/3072000 (  0.000158) FER 111/1000 (     0.111)\n"
+# A decoder that returns only zero bits (the fakes): every information bit 1 is wrong.
+ZERO_BER = "BER 1535781/3072000 (       0.5) FER 1000/1000 (         1)\n"
+IDENTIFIER = "AMD64 Family 23 Model 49 Stepping 0, AuthenticAMD"
+LEVEL = "23"
+REVISION = "3100"
+FACTS = {"PROCESSOR_IDENTIFIER": IDENTIFIER, "PROCESSOR_LEVEL": LEVEL, "PROCESSOR_REVISION": REVISION}
+FRAGMENTS = [", SSE3", ", SSSE3", ", SSE4.1", ", SSE4.2", ", AVX", ", AVX2", ", FMA3", ", AVX512F+BW+VL"]
+VARIANTS = [("SSE2", 0), ("SSSE3", 0x02), ("SSE4.1", 0x04), ("AVX", 0x10), ("AVX2", 0x20), ("AVX512F", 0x80)]
+
+
+def report(caps, identifier=IDENTIFIER, level=LEVEL, revision=REVISION):
+    sets = "Instruction sets: SSE2" + "".join(f for bit, f in enumerate(FRAGMENTS) if caps >> bit & 1)
+    return "\n%s\nCPU Level: %s / Revision: %s\n%s\n\n" % (identifier, level, revision, sets)
+
+
+def timing(under_test_faster):
+    lines = ""
+    for bitrate in (32, 64, 96, 128):
+        remark = "\t<ratio> x FASTER" if under_test_faster else ""
+        lines += "Bitrate: %5d\tFramebits: %5d\tTime: <time> sec%s\n" % (bitrate, 24 * bitrate, remark)
+    return lines
+
+
+def reference_run(ber):
+    return ('Testing function "deconvolve" from %s with 10000 calls...\n' % REFERENCE
+            + ber + timing(False) + SEPARATOR)
+
+
+def under_test_run(label, ber=ZERO_BER, faster=True):
+    return ('\nTesting function "deconvolve" (%s) from %s with 10000 calls...\n' % (label, LIBRARY)
+            + ber + timing(faster))
+
+
+def measured(caps):
+    """Digits of the variants that a capability word lets run, in order."""
+    return [str(j) for j, (_, gate) in enumerate(VARIANTS) if caps & gate == gate]
+
+
+def variant_runs(caps, **kw):
+    return "".join(under_test_run(VARIANTS[int(j)][0], **kw) for j in measured(caps))
+
+
+def auto_output(caps, reference_ber=ZERO_BER):
+    return BANNER + report(caps) + INIFILE + reference_run(reference_ber) + under_test_run("auto") + PROMPT
+
+
+def variant_output(caps, reference_ber=ZERO_BER, **kw):
+    return BANNER + report(caps) + reference_run(reference_ber) + variant_runs(caps, **kw) + PROMPT
+
+
+# The fakes' call counts of one run: 1000 frames, then 2500 + 10000 calls per size.
+RUN_CALLS = "deconvolve 768:12500 1536:12500 2304:12500 3072:13500"
+
+
+def auto_log(fake_reference=True):
+    # The reference library is released first, then the library under test.
+    return ["GetCPUCaps"] + (["reference " + RUN_CALLS] if fake_reference else []) + [RUN_CALLS]
+
+
+def variant_log(caps, fake_reference=True):
+    log = ["GetCPUCaps"]
+    for n, j in enumerate(measured(caps)):
+        log += ([RUN_CALLS] if n else []) + ["initialize " + j]
+    return log + (["reference " + RUN_CALLS] if fake_reference else []) + [RUN_CALLS]
+
+
+AUTO_LOG = auto_log()
+
+
+# --- Cases ----------------------------------------------------------------------------
+
+
+class Case:
+    def __init__(self, name, group, output, log=(), library="full", reference="fake", caps="0",
+                 root="{S}/appdata", folder=True, selection=None, selection_after=None, facts=FACTS,
+                 environment=None, only=None, any_ratio=False, prepare=None):
+        self.name, self.group, self.output, self.log = name, group, output, list(log)
+        self.library, self.reference, self.caps = library, reference, caps
+        # root: the folder that holds "viterbi" (a template, "{S}" the settings tree, or a
+        # function(settings) that makes it); folder: whether root/viterbi exists.
+        self.root, self.folder = root, folder
+        # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its place.
+        self.selection, self.selection_after = selection, selection_after
+        # environment: overrides of LOCALAPPDATA (default: root), XDG_CONFIG_HOME ({S}/config)
+        # and HOME ({S}/home); None unsets. Only LOCALAPPDATA reaches a Windows program.
+        self.facts, self.environment, self.only = facts, environment or {}, only
+        self.any_ratio, self.prepare = any_ratio, prepare
+
+
+def path_of_length(root, length, windows_value):
+    """A folder below root whose path, as the program sees it, has `length` characters."""
+    length -= 2 if windows_value else 0  # "Z:" in front
+    path = root
+    while len(path) < length:
+        part = min(length - len(path) - 1, 60)
+        if length - len(path) - 1 - part == 1:
+            part -= 1
+        path += "/" + "p" * part
+    assert len(path) == length
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def long_appdata(length):
+    def make(settings):
+        return path_of_length(os.path.join(settings, "long"), length, WINDOWS)
+    return make
+
+
+def cpuinfo_facts():
+    facts = {}
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if not line.strip():
+                break
+            key, _, value = line.partition(":")
+            facts[key.strip()] = value.strip()
+    vendor = facts["vendor_id"]
+    family, model, stepping = int(facts["cpu family"]), int(facts["model"]), int(facts["stepping"])
+    architecture = "Intel64" if vendor == "GenuineIntel" else "AMD64"
+    return ("%s Family %d Model %d Stepping %d, %s" % (architecture, family, model, stepping, vendor),
+            "%d" % family, "%02x%02x" % (model, stepping))
+
+
+def cases():
+    c = []
+    # Binding: a missing library or entry point ends the run at the prompt.
+    c.append(Case("no_library", "binding", BANNER + "Could't load %s!\n" % LIBRARY + PROMPT, library=None))
+    c.append(Case("reference_as_library", "binding",
+                  BANNER + "Entrypoint 'GetCPUCaps' not found.\n" + PROMPT, library="reference"))
+    c.append(Case("without_initialize", "binding",
+                  BANNER + "Entrypoint 'initialize' not found.\n" + PROMPT, library="without-initialize"))
+    c.append(Case("without_deconvolve", "binding",
+                  BANNER + "Entrypoint 'deconvolve' not found.\n" + PROMPT, library="without-deconvolve"))
+    c.append(Case("without_getcpucaps", "binding",
+                  BANNER + "Entrypoint 'GetCPUCaps' not found.\n" + PROMPT, library="without-getcpucaps"))
+    c.append(Case("no_reference", "binding",
+                  BANNER + report(0x3F) + "Could't load reference %s!\n" % REFERENCE + PROMPT,
+                  log=["GetCPUCaps"], caps="0x3F", reference=None, selection=b"2", selection_after=b"2"))
+    c.append(Case("reference_without_deconvolve", "binding",
+                  BANNER + report(0x01) + "Entrypoint 'deconvolve' not found.\n" + PROMPT,
+                  log=["GetCPUCaps"], caps="0x01", reference="without-deconvolve"))
+    # The real reference library, and a library under test that decodes like it.
+    c.append(Case("real_reference", "binding", variant_output(0x01, REFERENCE_BER),
+                  log=variant_log(0x01, fake_reference=False), caps="0x01", reference="real",
+                  selection=b"0", selection_after=b"0"))
+    c.append(Case("decoding_library", "binding", variant_output(0, ber=REFERENCE_BER, faster=False),
+                  log=variant_log(0), caps="0 decode", selection=b"1", selection_after=b"1", any_ratio=True))
+
+    # The selection folder and file.
+    c.append(Case("no_folder", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F", folder=False))
+    c.append(Case("plain_file_named_viterbi", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  folder=False, prepare=plain_file_named_viterbi))
+    c.append(Case("folder_without_file", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F"))
+    c.append(Case("file_not_openable", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  selection="directory"))
+    c.append(Case("digit_3_caps_3f", "selection", variant_output(0x3F), log=variant_log(0x3F), caps="0x3F",
+                  selection=b"3", selection_after=b"3"))
+    c.append(Case("letter_q_caps_01", "selection", variant_output(0x01), log=variant_log(0x01), caps="0x01",
+                  selection=b"q", selection_after=b"x"))
+    c.append(Case("letter_x_caps_ff", "selection", variant_output(0xFF), log=variant_log(0xFF), caps="0xFF",
+                  selection=b"x", selection_after=b"x"))
+    c.append(Case("empty_file_caps_0", "selection", variant_output(0), log=variant_log(0), caps="0",
+                  selection=b"", selection_after=b"x"))
+    c.append(Case("digit_3abc_caps_100", "selection", variant_output(0x100), log=variant_log(0x100),
+                  caps="0x100", selection=b"3abc", selection_after=b"3abc"))
+    c.append(Case("appdata_238_characters", "selection", variant_output(0x10), log=variant_log(0x10),
+                  caps="0x10", root=long_appdata(238), selection=b"5", selection_after=b"5"))
+    c.append(Case("appdata_239_characters", "selection", auto_output(0x10), log=AUTO_LOG, caps="0x10",
+                  root=long_appdata(239), selection=b"5", selection_after=b"5"))
+    c.append(Case("appdata_unset", "selection", auto_output(0x20), log=AUTO_LOG, caps="0x20", folder=False,
+                  environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": "", "HOME": ""}))
+
+    # Where the settings and the processor facts come from.
+    c.append(Case("facts_empty", "environment",
+                  BANNER + report(0x3F, "", "", "") + "Could't load reference %s!\n" % REFERENCE + PROMPT,
+                  log=["GetCPUCaps"], caps="0x3F", reference=None,
+                  facts={"PROCESSOR_IDENTIFIER": "", "PROCESSOR_LEVEL": "", "PROCESSOR_REVISION": ""}))
+    long_identifier = "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel " + "z" * 250
+    c.append(Case("identifier_too_long", "environment",
+                  BANNER + "\n" + long_identifier[:255] + "\n" + "Instruction sets: SSE2\n\n"
+                  + "Could't load reference %s!\n" % REFERENCE + PROMPT,
+                  log=["GetCPUCaps"], reference=None,
+                  facts={"PROCESSOR_IDENTIFIER": long_identifier, "PROCESSOR_LEVEL": "6",
+                         "PROCESSOR_REVISION": "9e0a"}))
+    if not WINDOWS:
+        identifier, level, revision = cpuinfo_facts()
+        c.append(Case("facts_from_processor", "environment",
+                      BANNER + report(0x3F, identifier, level, revision)
+                      + "Could't load reference %s!\n" % REFERENCE + PROMPT,
+                      log=["GetCPUCaps"], caps="0x3F", reference=None, facts={}))
+    # Linux: $XDG_CONFIG_HOME when LOCALAPPDATA is unset or empty, else $HOME/.config;
+    # a LOCALAPPDATA that is set wins, also when it is no use.
+    c.append(Case("config_home_for_unset_appdata", "environment", variant_output(0x04), log=variant_log(0x04),
+                  caps="0x04", root="{S}/config", selection=b"2", selection_after=b"2",
+                  environment={"LOCALAPPDATA": None}, only="linux"))
+    c.append(Case("config_home_for_empty_appdata", "environment", variant_output(0x04), log=variant_log(0x04),
+                  caps="0x04", root="{S}/config", selection=b"q", selection_after=b"x",
+                  environment={"LOCALAPPDATA": ""}, only="linux"))
+    c.append(Case("home_config_without_config_home", "environment", variant_output(0x04),
+                  log=variant_log(0x04), caps="0x04", root="{S}/home/.config", selection=b"1",
+                  selection_after=b"1", environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": ""},
+                  only="linux"))
+    c.append(Case("appdata_set_wins", "environment", auto_output(0x04), log=AUTO_LOG, caps="0x04",
+                  folder=False, prepare=config_home_selection, only="linux"))
+    c.append(Case("long_appdata_has_no_fallback", "environment", auto_output(0x04), log=AUTO_LOG,
+                  caps="0x04", root=long_appdata(239), selection=b"4", selection_after=b"4",
+                  prepare=config_home_selection, only="linux"))
+    return [case for case in c if case.only in (None, args.target)]
+
+
+def plain_file_named_viterbi(settings):
+    with open(os.path.join(settings, "appdata", "viterbi"), "wb") as f:
+        f.write(b"3")
+
+
+def config_home_selection(settings):
+    """A usable selection file under $XDG_CONFIG_HOME that the program must leave alone."""
+    os.makedirs(os.path.join(settings, "config", "viterbi"))
+    with open(os.path.join(settings, "config", "viterbi", "viterbi.txt"), "wb") as f:
+        f.write(b"0")
+
+
+# --- Running a case -------------------------------------------------------------------
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def snapshot(root):
+    """Every folder and file below root, with the files' bytes."""
+    tree = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            tree[os.path.relpath(os.path.join(folder, name), root)] = "folder"
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                tree[os.path.relpath(os.path.join(folder, name), root)] = f.read()
+    return tree
+
+
+# Figures in their printed widths (%8.4f, %6.3f) are masked; others show in the diff.
+TIME = re.compile(r"Time: ( *\d+\.\d{4}) sec")
+RATIO = re.compile(r"\t( *\d+\.\d{3}) x FASTER")
+
+
+def mask(text):
+    text = TIME.sub(lambda m: "Time: <time> sec" if len(m.group(1)) >= 8 else m.group(0), text)
+    return RATIO.sub(lambda m: "\t<ratio> x FASTER" if len(m.group(1)) >= 6 else m.group(0), text)
+
+
+def copy_libraries(case, folder):
+    shutil.copy2(args.bench, folder)
+    libraries = {"full": args.fake_full, "without-initialize": args.fake_without_initialize,
+                 "without-deconvolve": args.fake_without_deconvolve,
+                 "without-getcpucaps": args.fake_without_getcpucaps, "reference": args.reference}
+    if case.library:
+        shutil.copy2(libraries[case.library], os.path.join(folder, LIBRARY))
+    references = {"real": args.reference, "fake": args.fake_reference,
+                  "without-deconvolve": args.fake_reference_without_deconvolve}
+    if case.reference:
+        shutil.copy2(references[case.reference], os.path.join(folder, REFERENCE))
+    with open(os.path.join(folder, "fake_caps.txt"), "w") as f:
+        f.write(case.caps + "\n")
+
+
+def prepare_settings(case, settings):
+    """Builds the settings tree; returns the folder that holds "viterbi" and the
+    environment of the three settings variables (None: unset)."""
+    for name in ("appdata", "config", "home"):
+        os.makedirs(os.path.join(settings, name))
+    root = case.root(settings) if callable(case.root) else case.root.replace("{S}", settings)
+    os.makedirs(root, exist_ok=True)
+    if case.prepare:
+        case.prepare(settings)
+    if case.folder:
+        os.makedirs(os.path.join(root, "viterbi"), exist_ok=True)
+        target = os.path.join(root, "viterbi", "viterbi.txt")
+        if case.selection == "directory":
+            os.makedirs(target)
+        elif case.selection is not None:
+            with open(target, "wb") as f:
+                f.write(case.selection)
+    environment = {"LOCALAPPDATA": root, "XDG_CONFIG_HOME": os.path.join(settings, "config"),
+                   "HOME": os.path.join(settings, "home")}
+    for name, value in case.environment.items():
+        environment[name] = value.replace("{S}", settings) if value is not None else None
+    return root, environment
+
+
+def run_program(case, folder, environment):
+    if WINDOWS:
+        appdata = environment["LOCALAPPDATA"]
+        steps = ["set LOCALAPPDATA=" + (windows_path(appdata) if appdata else "")]
+        for name in ("PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL", "PROCESSOR_REVISION"):
+            steps.append("set %s=%s" % (name, case.facts.get(name, "")))
+        command = "&& ".join(steps) + "&& " + PROGRAM
+        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env.update({name: value for name, value in environment.items() if value is not None})
+    env.update(case.facts)
+    return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=300)
+
+
+def check(case):
+    folder = tempfile.mkdtemp(prefix="vb-")
+    settings = os.path.join(folder, "s")
+    problems = []
+    start = time.time()
+    try:
+        copy_libraries(case, folder)
+        root, environment = prepare_settings(case, settings)
+        before = snapshot(settings)
+        result = run_program(case, folder, environment)
+        if result.returncode != 0:
+            problems.append("exit status %d" % result.returncode)
+        output = result.stdout.decode("latin-1")
+        if WINDOWS:
+            if re.search(r"(?<!\r)\n", output):
+                problems.append("a line break without carriage return")
+            output = output.replace("\r\n", "\n")
+        elif "\r" in output:
+            problems.append("a carriage return in the output")
+        actual, expected = mask(output), case.output
+        if case.any_ratio:  # as fast as the reference: a remark or none
+            actual = actual.replace("\t<ratio> x FASTER", "")
+        if actual != expected:
+            diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True), "expected", "actual")
+            problems.append("output differs:\n" + "".join(diff))
+        after = snapshot(settings)
+        selection_file = os.path.relpath(os.path.join(root, "viterbi", "viterbi.txt"), settings)
+        if case.selection_after is not None:
+            before[selection_file] = case.selection_after
+        if after != before:
+            changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+            problems.append("settings changed: " + ", ".join(
+                "%s %r -> %r" % (k, before.get(k), after.get(k)) for k in changed))
+        log_path = os.path.join(folder, "fake_calls.log")
+        log = open(log_path).read().split("\n")[:-1] if os.path.exists(log_path) else []
+        if log != case.log:
+            problems.append("call log %r, expected %r" % (log, case.log))
+        if problems and result.stderr:
+            problems.append("standard error:\n" + result.stderr.decode("latin-1"))
+    except Exception as error:  # a broken case is a failure, not a crash of the harness
+        problems.append("%s: %s" % (type(error).__name__, error))
+    if not problems and not args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+    return case, problems, folder, time.time() - start
+
+
+def main():
+    selected = [c for c in cases() if args.group in ("all", c.group) and args.case in (None, c.name)]
+    if not selected:
+        print("no case selected")
+        return 1
+    failures = 0
+    workers = max(2, min(8, os.cpu_count() or 2))
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        for case, problems, folder, seconds in pool.map(check, selected):
+            if problems:
+                failures += 1
+                print("FAIL %s (%.1f s, kept in %s)" % (case.name, seconds, folder))
+                for problem in problems:
+                    print("  " + problem.replace("\n", "\n  "))
+            else:
+                print("ok   %s (%.1f s)" % (case.name, seconds))
+            sys.stdout.flush()
+    print("%d of %d cases passed (%s, %s)" % (len(selected) - failures, len(selected), args.target, args.group))
+    return 1 if failures else 0
+
+
+sys.exit(main())
