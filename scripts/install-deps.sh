@@ -11,6 +11,7 @@ need() {  # need COMMAND-OR-PATH PACKAGE
 need g++ g++
 need cmake cmake
 need ninja ninja-build
+need python3 python3
 need /usr/src/googletest/googletest/CMakeLists.txt googletest
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
