@@ -24,10 +24,6 @@ constexpr size_t inputIntsBytes = 4 * (maxFrameBits + 6) * sizeof(int32_t);  // 
 constexpr size_t packedBytes = maxFrameBits / 8 + 1;                          // 1153
 constexpr size_t bufferAlignment = 64;
 
-void* entryPoint(platform::LibraryHandle library, const char* name) {
-  return platform::findEntryPoint(library, name);
-}
-
 // Everything after binding both libraries: buffers, selection, the runs.
 void measureLibraries(DeconvolveFunction referenceDecoder, DeconvolveFunction decoder,
                       InitializeFunction initialize, int32_t cpuCaps, int64_t frequency) {
@@ -108,17 +104,20 @@ void runBenchmark(int64_t frequency) {
     printf("Could't load %s!\n", platform::libraryUnderTestFileName);
     return;
   }
-  auto initialize = reinterpret_cast<InitializeFunction>(entryPoint(underTest, "initialize"));
+  auto initialize =
+      reinterpret_cast<InitializeFunction>(platform::findEntryPoint(underTest, "initialize"));
   if (!initialize) {
     puts("Entrypoint 'initialize' not found.");
     return;
   }
-  auto decoder = reinterpret_cast<DeconvolveFunction>(entryPoint(underTest, "deconvolve"));
+  auto decoder =
+      reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(underTest, "deconvolve"));
   if (!decoder) {
     printf("Entrypoint '%s' not found.\n", "deconvolve");
     return;
   }
-  auto getCpuCaps = reinterpret_cast<GetCpuCapsFunction>(entryPoint(underTest, "GetCPUCaps"));
+  auto getCpuCaps =
+      reinterpret_cast<GetCpuCapsFunction>(platform::findEntryPoint(underTest, "GetCPUCaps"));
   if (!getCpuCaps) {
     puts("Entrypoint 'GetCPUCaps' not found.");
     return;
@@ -135,7 +134,8 @@ void runBenchmark(int64_t frequency) {
     platform::releaseLibrary(underTest);
     return;
   }
-  auto referenceDecoder = reinterpret_cast<DeconvolveFunction>(entryPoint(reference, "deconvolve"));
+  auto referenceDecoder =
+      reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(reference, "deconvolve"));
   if (!referenceDecoder) {
     printf("Entrypoint '%s' not found.\n", "deconvolve");
     platform::releaseLibrary(underTest);

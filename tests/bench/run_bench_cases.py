@@ -130,7 +130,9 @@ class Case:
         # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its place.
         self.selection, self.selection_after = selection, selection_after
         # environment: overrides of LOCALAPPDATA (default: root), XDG_CONFIG_HOME ({S}/config)
-        # and HOME ({S}/home); None unsets. Only LOCALAPPDATA reaches a Windows program.
+        # and HOME ({S}/home), where {S} stands for the settings tree, {ROOT} for root and
+        # {HOME} for root without "/.config"; None unsets. Only LOCALAPPDATA reaches a
+        # Windows program.
         self.facts, self.environment, self.only = facts, environment or {}, only
         self.any_ratio, self.prepare = any_ratio, prepare
 
@@ -152,6 +154,15 @@ def path_of_length(root, length, windows_value):
 def long_appdata(length):
     def make(settings):
         return path_of_length(os.path.join(settings, "long"), length, WINDOWS)
+    return make
+
+
+def long_config(length):
+    """A folder ".config" whose path has `length` characters (Linux: under $HOME)."""
+    def make(settings):
+        path = path_of_length(os.path.join(settings, "long"), length - len("/.config"), False) + "/.config"
+        os.makedirs(path)
+        return path
     return make
 
 
@@ -249,6 +260,20 @@ def cases():
                   log=variant_log(0x04), caps="0x04", root="{S}/home/.config", selection=b"1",
                   selection_after=b"1", environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": ""},
                   only="linux"))
+    c.append(Case("config_home_of_239_characters", "environment", auto_output(0x04), log=AUTO_LOG,
+                  caps="0x04", root=long_appdata(239), selection=b"3", selection_after=b"3",
+                  environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": "{ROOT}"}, only="linux"))
+    c.append(Case("home_config_of_238_characters", "environment", variant_output(0x04), log=variant_log(0x04),
+                  caps="0x04", root=long_config(238), selection=b"3", selection_after=b"3",
+                  environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": "", "HOME": "{HOME}"}, only="linux"))
+    c.append(Case("home_config_of_239_characters", "environment", auto_output(0x04), log=AUTO_LOG,
+                  caps="0x04", root=long_config(239), selection=b"3", selection_after=b"3",
+                  environment={"LOCALAPPDATA": None, "XDG_CONFIG_HOME": "", "HOME": "{HOME}"}, only="linux"))
+    # Linux: a library that is not beside the program is looked for the ordinary way.
+    c.append(Case("library_on_search_path", "environment",
+                  BANNER + report(0x3F) + "Could't load reference %s!\n" % REFERENCE + PROMPT,
+                  log=["GetCPUCaps"], caps="0x3F", library="full-elsewhere", reference=None,
+                  environment={"LD_LIBRARY_PATH": "{S}/../lib"}, only="linux"))
     c.append(Case("appdata_set_wins", "environment", auto_output(0x04), log=AUTO_LOG, caps="0x04",
                   folder=False, prepare=config_home_selection, only="linux"))
     c.append(Case("long_appdata_has_no_fallback", "environment", auto_output(0x04), log=AUTO_LOG,
@@ -303,7 +328,10 @@ def copy_libraries(case, folder):
     libraries = {"full": args.fake_full, "without-initialize": args.fake_without_initialize,
                  "without-deconvolve": args.fake_without_deconvolve,
                  "without-getcpucaps": args.fake_without_getcpucaps, "reference": args.reference}
-    if case.library:
+    if case.library == "full-elsewhere":
+        os.makedirs(os.path.join(folder, "lib"))
+        shutil.copy2(args.fake_full, os.path.join(folder, "lib", LIBRARY))
+    elif case.library:
         shutil.copy2(libraries[case.library], os.path.join(folder, LIBRARY))
     references = {"real": args.reference, "fake": args.fake_reference,
                   "without-deconvolve": args.fake_reference_without_deconvolve}
@@ -333,7 +361,10 @@ def prepare_settings(case, settings):
     environment = {"LOCALAPPDATA": root, "XDG_CONFIG_HOME": os.path.join(settings, "config"),
                    "HOME": os.path.join(settings, "home")}
     for name, value in case.environment.items():
-        environment[name] = value.replace("{S}", settings) if value is not None else None
+        if value is not None:
+            value = value.replace("{S}", settings).replace("{ROOT}", root)
+            value = value.replace("{HOME}", root[:-len("/.config")])
+        environment[name] = value
     return root, environment
 
 
