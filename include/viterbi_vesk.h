@@ -41,7 +41,11 @@ int32_t initialize(void);
  *                  buffer that does not overlap it; partial overlap is not supported.
  * Returns the number of corrected bytes, 0 for an error-free superframe or
  * codewordCount 0, or -1 as soon as a codeword cannot be decoded: that codeword
- * and all later ones are then not written. Thread-safe. */
+ * and all later ones are then not written, the earlier ones are. A codeword is
+ * decoded only when its errors are located as at most five bytes inside it;
+ * anything else counts as beyond repair, so that the receiver conceals it.
+ * Offsets from 110 * codewordCount on are never written. No allocation;
+ * thread-safe. */
 typedef int32_t (*RScheckSuperframeFunction)(const uint8_t* superframe, intptr_t reserved,
                                              uint32_t codewordCount, uint8_t* correctedData);
 int32_t RScheckSuperframe(const uint8_t* superframe, intptr_t reserved, uint32_t codewordCount,

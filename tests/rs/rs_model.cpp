@@ -1,13 +1,15 @@
 // The model follows the written steps literally: every q from 1 to 255 in the
 // Chien search, the shortened positions checked at Forney's step, products by
-// shift and add.
+// shift and add (tabulated once).
 #include "rs_model.h"
 
 #include <utility>
 
 namespace rsmodel {
 
-uint8_t multiply(uint8_t a, uint8_t b) {
+namespace {
+
+uint8_t shiftAndAdd(uint8_t a, uint8_t b) {
   unsigned x = a, product = 0;
   for (unsigned bit = 0; bit < 8; ++bit) {
     if (b >> bit & 1) product ^= x;
@@ -16,6 +18,23 @@ uint8_t multiply(uint8_t a, uint8_t b) {
   }
   return static_cast<uint8_t>(product);
 }
+
+// All products, made once by shift and add (64 KiB): fast enough for the
+// fuzzer, and independent of the library's tables.
+const uint8_t* productTable() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> products(256 * 256);
+    for (unsigned a = 0; a < 256; ++a)
+      for (unsigned b = 0; b < 256; ++b)
+        products[a * 256 + b] = shiftAndAdd(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
+    return products;
+  }();
+  return table.data();
+}
+
+}  // namespace
+
+uint8_t multiply(uint8_t a, uint8_t b) { return productTable()[a * 256u + b]; }
 
 uint8_t power(uint8_t a, unsigned exponent) {
   uint8_t result = 1;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fuzzes the superframe Reed-Solomon check: builds its libFuzzer target with clang
+# (AddressSanitizer and UndefinedBehaviorSanitizer) and runs it for a bounded time.
+#   fuzz-rs.sh [seconds] [build folder]
+# seconds: 1..60, default 60. build folder: default build/fuzz-rs; the corpus is
+# kept there between runs, and any crashing input is saved there.
+# Exits 0 when the run found nothing, or with a "skipped" message when clang (or
+# its libFuzzer runtime) is missing; non-zero on a finding or a failed build.
+set -u
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${2:-build/fuzz-rs}
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "fuzz-rs: seconds must be a positive whole number, not '$seconds'" >&2
+  exit 2
+fi
+[ "$seconds" -gt 60 ] && seconds=60
+
+if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz-rs: skipped: clang is not installed"
+  exit 0
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
+  echo "fuzz-rs: skipped: clang has no libFuzzer runtime"
+  exit 0
+fi
+
+flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
+echo "fuzz-rs: building in $build"
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DVITERBI_BUILD_BENCHMARKS=OFF -DVITERBI_BUILD_RS_FUZZER=ON >"$build.configure.log" 2>&1; then
+  cat "$build.configure.log"
+  echo "fuzz-rs: configure failed"
+  exit 1
+fi
+rm -f "$build.configure.log"
+cmake --build "$build" --target rs_check_fuzzer || { echo "fuzz-rs: build failed"; exit 1; }
+
+corpus=$build/rs-corpus
+artifacts=$build/rs-findings
+mkdir -p "$corpus" "$artifacts"
+# Error-free seeds (all zeros is a codeword) at the sizes where the blocks of 16
+# codewords change shape.
+for s in 1 2 12 15 16 17 24 33 64; do
+  [ -f "$corpus/zeros-$s" ] || head -c $((120 * s)) /dev/zero >"$corpus/zeros-$s"
+done
+
+echo "fuzz-rs: running for $seconds s"
+log=$build/rs-fuzz.log
+"$build/bin/rs_check_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=7680 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$log"
+  echo "fuzz-rs: FINDING (exit $status); inputs saved under $artifacts, log in $log"
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$log"
+echo "fuzz-rs: passed, no finding in $seconds s"
