@@ -51,10 +51,9 @@ std::vector<uint8_t> makeSuperframe(uint32_t s, Scenario scenario) {
   return superframe;
 }
 
-void BM_CheckSuperframe(benchmark::State& state) {
+void BM_CheckSuperframe(benchmark::State& state, Scenario scenario) {
   if (!attached()) return state.SkipWithError("library tables could not be allocated");
   const uint32_t s = static_cast<uint32_t>(state.range(0));
-  const Scenario scenario = static_cast<Scenario>(state.range(1));
   const std::vector<uint8_t> superframe = makeSuperframe(s, scenario);
   std::vector<uint8_t> output(110 * size_t(s));
   const int32_t expected = scenario == clean ? 0 : scenario == fiveErrors ? int32_t(5 * s) : -1;
@@ -99,9 +98,9 @@ void BM_TableSyndromes(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_CheckSuperframe)
-    ->ArgNames({"s", "scenario"})
-    ->ArgsProduct({{1, 12, 24}, {clean, fiveErrors, lastFails}});
+BENCHMARK_CAPTURE(BM_CheckSuperframe, clean, clean)->ArgName("s")->Arg(1)->Arg(12)->Arg(24);
+BENCHMARK_CAPTURE(BM_CheckSuperframe, fiveErrors, fiveErrors)->ArgName("s")->Arg(1)->Arg(12)->Arg(24);
+BENCHMARK_CAPTURE(BM_CheckSuperframe, lastFails, lastFails)->ArgName("s")->Arg(1)->Arg(12)->Arg(24);
 BENCHMARK(BM_TableSyndromes)->ArgName("s")->Arg(1)->Arg(12)->Arg(24);
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST_P(RsCheck, ErrorsAtTheEdgesAndInParity) {
 
 // A codeword that cannot be decoded: -1, the codewords before it written
 // corrected, it and all after it not written. The patterns are fixed, and the
-// model confirms that even the written steps alone find too few roots for them.
+// model confirms that even a decoder without the acceptance rule finds too few
+// roots for them.
 struct Failure {
   uint32_t s;
   uint32_t failing;
@@ -124,7 +125,7 @@ TEST_P(RsCheck, UndecodableCodewordStopsTheCall) {
     for (uint32_t i = 0; i < f.s; ++i)
       rstest::addErrors(received, f.s, i, rstest::distinctPositions(rng, i == f.failing ? f.weight : i % 4), rng);
     std::vector<uint8_t> failing = rsmodel::codewordOf(received, f.s, f.failing);
-    ASSERT_EQ(rsmodel::decodeCodeword(failing.data(), rsmodel::Rule::stepsOnly), -1)
+    ASSERT_EQ(rsmodel::decodeCodeword(failing.data(), rsmodel::Rule::lenient), -1)
         << "pattern of seed " << f.seed << " is decodable; choose another";
     const Outcome outcome = run(received, f.s);
     EXPECT_EQ(outcome.result, -1) << "seed " << f.seed;
@@ -132,16 +133,17 @@ TEST_P(RsCheck, UndecodableCodewordStopsTheCall) {
   }
 }
 
-// Words that the written steps alone would pass on as corrected although they
+// Words that a decoder without the acceptance rule would pass on as corrected
+// although they
 // are no codeword within five errors. Each must be refused like an undecodable one.
-struct Mended {
+struct BeyondReach {
   const char* name;
   std::vector<uint8_t> difference;
-  int stepsOnlyCount;  // what the steps without the rule would report
+  int lenientCount;  // what a decoder without the rule would report
   unsigned degree, length;
 };
 
-std::vector<Mended> mendedCases() {
+std::vector<BeyondReach> beyondReach() {
   const uint8_t degreeSix[10] = {97, 203, 76, 210, 51, 205, 50, 124, 32, 228};
   const uint8_t degreeFourLengthFive[10] = {28, 46, 43, 184, 86, 157, 128, 108, 47, 145};
   return {
@@ -156,9 +158,9 @@ std::vector<Mended> mendedCases() {
   };
 }
 
-TEST(RsMendedCases, WrittenStepsAloneWouldAcceptThem) {
+TEST(RsAcceptanceRule, LenientDecoderWouldAcceptTheseWords) {
   std::mt19937 rng(31);
-  for (const Mended& m : mendedCases()) {
+  for (const BeyondReach& m : beyondReach()) {
     // Sent word, plus another codeword and the difference: the syndromes are the
     // difference's, and the data is not what was sent.
     const std::vector<uint8_t> sent = rsmodel::validSuperframe(1, rng);
@@ -177,21 +179,21 @@ TEST(RsMendedCases, WrittenStepsAloneWouldAcceptThem) {
       EXPECT_EQ(length, m.length) << m.name;
       EXPECT_EQ(rsmodel::chienRoots(lambda, 255).size(), m.degree) << m.name;
     }
-    std::vector<uint8_t> stepsOnly = word;
-    EXPECT_EQ(rsmodel::decodeCodeword(stepsOnly.data(), rsmodel::Rule::stepsOnly), m.stepsOnlyCount) << m.name;
-    EXPECT_NE(std::vector<uint8_t>(stepsOnly.begin(), stepsOnly.begin() + 110),
+    std::vector<uint8_t> lenient = word;
+    EXPECT_EQ(rsmodel::decodeCodeword(lenient.data(), rsmodel::Rule::lenient), m.lenientCount) << m.name;
+    EXPECT_NE(std::vector<uint8_t>(lenient.begin(), lenient.begin() + 110),
               std::vector<uint8_t>(sent.begin(), sent.begin() + 110)) << m.name << ": would pass wrong data on";
     EXPECT_EQ(rsmodel::decodeCodeword(word.data()), -1) << m.name;
   }
 }
 
-TEST_P(RsCheck, MendedCasesAreRefused) {
+TEST_P(RsCheck, WordsBeyondReachAreRefused) {
   struct Placement {
     uint32_t s, at;
   };
   const Placement placements[] = {{1, 0}, {3, 1}, {20, 17}, {24, 3}};
   std::mt19937 rng(32);
-  for (const Mended& m : mendedCases()) {
+  for (const BeyondReach& m : beyondReach()) {
     for (const Placement& p : placements) {
       const std::vector<uint8_t> sent = rsmodel::validSuperframe(p.s, rng);
       std::vector<uint8_t> received = sent;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "viterbi_vesk.h"
@@ -18,6 +19,8 @@ RScheckSuperframeFunction coreCheck();
 // RScheckSuperframe found by name in the loaded reference library.
 RScheckSuperframeFunction loadedCheck();
 extern const Implementation implementations[2];
+// Names the implementation in test output.
+inline void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
 
 constexpr int unwritten = -1;
 

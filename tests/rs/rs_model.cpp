@@ -1,6 +1,6 @@
-// The model follows the written steps literally: every q from 1 to 255 in the
-// Chien search, the shortened positions checked at Forney's step, products by
-// shift and add (tabulated once).
+// The model is the textbook decoder step by step: syndromes by Horner over the
+// whole word, every q from 1 to 255 in the Chien search, the shortened positions
+// checked at Forney's step, products by shift and add (tabulated once).
 #include "rs_model.h"
 
 #include <utility>
@@ -152,11 +152,11 @@ int decodeCodeword(uint8_t codeword[codewordBytes], Rule rule) {
   uint8_t lambda[11];
   const unsigned length = berlekampMassey(s, lambda);
   const unsigned nu = degree(lambda);
-  if (rule == Rule::mended && (nu != length || nu > 5)) return -1;
+  if (rule == Rule::strict && (nu != length || nu > 5)) return -1;
   if (nu == 0) return 0;
   const std::vector<unsigned> roots = chienRoots(lambda, nu);
   if (roots.size() < nu) return -1;
-  if (rule == Rule::mended)
+  if (rule == Rule::strict)
     for (unsigned q : roots)
       if (q <= 135) return -1;
   uint8_t omega[10] = {};

@@ -32,12 +32,15 @@ unsigned degree(const uint8_t lambda[11]);
 // Roots q = 1..255 with lambda(a^q) = 0, the first `limit` of them.
 std::vector<unsigned> chienRoots(const uint8_t lambda[11], unsigned limit);
 
-// How a codeword is judged: as the written steps alone do, or with the rule that
-// a locator must describe at most five errors inside the codeword.
-enum class Rule { stepsOnly, mended };
+// How a codeword is judged: lenient applies any locator whose roots are all
+// found (a root on a shortened position changes nothing, a locator that ends as 1
+// passes the word unchanged); strict also demands that the locator describe at
+// most five errors inside the codeword (degree = register length <= 5, no root
+// on a shortened position).
+enum class Rule { lenient, strict };
 // Decodes one codeword in place; the count or -1 (then the bytes are unchanged).
-int decodeCodeword(uint8_t codeword[codewordBytes], Rule rule = Rule::mended);
-// The whole call, codeword by codeword, under the mended rule.
+int decodeCodeword(uint8_t codeword[codewordBytes], Rule rule = Rule::strict);
+// The whole call, codeword by codeword, under the strict rule.
 int checkSuperframe(const uint8_t* superframe, uint32_t codewordCount, uint8_t* correctedData);
 
 // Interleaving: codeword i of a superframe of s codewords.
