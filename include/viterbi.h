@@ -1,0 +1,52 @@
+/* viterbi: the DAB Viterbi decoder in one variant per instruction set, loaded at
+ * run time by file name (viterbi.dll on Windows, libviterbi.so on Linux) and bound
+ * by name. It decodes exactly as viterbi_vesk's deconvolve does, bit for bit. On
+ * load it picks the best variant the processor and operating system can run. */
+#ifndef VITERBI_H
+#define VITERBI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Soft-decision Viterbi decoder for the DAB rate-1/4, K=7 mother code
+ * (generators 0x6D, 0x4F, 0x53, 0x6D, newest bit at bit 0), with the contract of
+ * viterbi_vesk's deconvolve:
+ *   frameBits    information bits, tail excluded; at most 9216.
+ *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
+ *                element 4t+k is code bit k of step t. Values outside 0..255 are
+ *                clamped. Needs only 4-byte alignment.
+ *   symbolCount  the number supplied; not read.
+ *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
+ *                unused low bits of the last byte are 0. Any alignment.
+ * Returns 0; returns 1 and writes nothing when frameBits exceeds 9216.
+ * Runs the variant chosen at load or by the last initialize call.
+ * Not reentrant: one call at a time per process. */
+typedef int32_t (*ViterbiDeconvolveFunction)(uint32_t frameBits, const int32_t* softSymbols,
+                                             int32_t symbolCount, uint8_t* outputBits);
+int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,
+                   uint8_t* outputBits);
+
+/* Reads byte 0 of the selection file viterbi\viterbi.txt under the user's local
+ * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
+ * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
+ * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
+ * an empty or missing file, or a variant this library lacks (there is no AVX512F
+ * variant) or the processor cannot run selects the best one it can. Returns 1. */
+typedef int32_t (*ViterbiInitializeFunction)(void);
+int32_t initialize(void);
+
+/* Instruction sets, bits 0 to 7: SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3,
+ * AVX512F+BW+VL. SSE3, SSE4.2 and FMA3 report the processor; SSSE3, SSE4.1, AVX
+ * and AVX2 are set only when that variant can run here (AVX and AVX2 also need the
+ * operating system to save the YMM state). Bit 7 is always clear. */
+typedef int32_t (*ViterbiGetCpuCapsFunction)(void);
+int32_t GetCPUCaps(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VITERBI_H */

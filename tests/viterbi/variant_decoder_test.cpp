@@ -1,0 +1,138 @@
+// Every instruction-set variant against the scalar model of the reference
+// decoder, byte for byte. Variants this processor cannot run are skipped.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_caps.h"
+#include "decode_harness.h"
+#include "test_frames.h"
+#include "variants.h"
+
+namespace {
+
+using harness::modelDecode;
+using harness::runOffGrid;
+
+class VariantDecoder : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override {
+    const viterbi::Variant& v = variant();
+    if ((v.requiredCaps & ~viterbi::processorFeatures()) != 0)
+      GTEST_SKIP() << v.name << " cannot run on this processor";
+  }
+  const viterbi::Variant& variant() const { return viterbi::variants[GetParam()]; }
+
+  void expectMatchesModel(unsigned frameBits, const std::vector<int32_t>& symbols, const std::string& what) {
+    const harness::DecodeRun run = runOffGrid(variant().decode, frameBits, symbols);
+    EXPECT_EQ(run.result, 0) << what << ", frameBits " << frameBits;
+    EXPECT_TRUE(run.tidy) << what << ", frameBits " << frameBits << ": wrote outside its bytes";
+    EXPECT_EQ(run.bytes, modelDecode(frameBits, symbols)) << what << ", frameBits " << frameBits;
+  }
+};
+
+// The benchmark's four sizes, the limit, and sizes that end a branch-metric block
+// (16 or 32 steps, tail included) just before, on and after a boundary.
+const unsigned largeSizes[] = {768, 1536, 2304, 3072, 9216, 26, 27, 58, 59, 1018, 9210, 9209};
+
+TEST_P(VariantDecoder, MatchesModelOnRandomSymbols) {
+  std::mt19937 rng(11);
+  for (unsigned frameBits : largeSizes)
+    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+}
+
+// Every length up to 100 bits: empty, odd, partial last bytes, short blocks.
+TEST_P(VariantDecoder, MatchesModelOnEverySmallSize) {
+  std::mt19937 rng(12);
+  for (unsigned frameBits = 0; frameBits <= 100; ++frameBits) {
+    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "noisy frame");
+  }
+}
+
+TEST_P(VariantDecoder, MatchesModelOnNoisyFrames) {
+  std::mt19937 rng(13);
+  for (double sigma : {4.0, 16.0, 32.0, 48.0, 64.0, 96.0, 160.0})
+    for (unsigned frameBits : {768u, 3072u, 1001u})
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                         "noisy frame, sigma " + std::to_string(sigma));
+}
+
+TEST_P(VariantDecoder, MatchesModelOnNoiselessFrames) {
+  std::mt19937 rng(14);
+  for (auto levels : {std::pair<int32_t, int32_t>{159, 95}, {255, 0}, {0, 255}}) {
+    const model::TestFrame frame = model::cleanFrame(3072, levels.first, levels.second, rng);
+    expectMatchesModel(3072, frame.symbols, "noiseless frame");
+  }
+}
+
+// Out-of-range values are clamped, the extremes included.
+TEST_P(VariantDecoder, MatchesModelOnSymbolsOutsideTheRange) {
+  std::mt19937 rng(15);
+  for (unsigned frameBits : {16u, 101u, 3072u}) {
+    std::vector<int32_t> wide = model::randomSymbols(frameBits, -1000, 1300, rng);
+    wide[0] = INT_MIN;
+    wide[5] = INT_MAX;
+    wide[9] = 256;
+    wide[13] = -1;
+    wide[wide.size() - 1] = 32768;
+    wide[wide.size() - 2] = -32769;
+    expectMatchesModel(frameBits, wide, "out-of-range symbols");
+  }
+}
+
+// Constant frames: ties everywhere, saturation and renormalisation together.
+TEST_P(VariantDecoder, MatchesModelOnConstantFrames) {
+  for (int32_t value = 0; value <= 255; value += 3)
+    for (unsigned frameBits : {16u, 75u, 400u}) {
+      const std::vector<int32_t> symbols(4 * (frameBits + 6), value);
+      expectMatchesModel(frameBits, symbols, "constant " + std::to_string(value));
+    }
+  struct Known {
+    int32_t value;
+    unsigned frameBits;
+    std::vector<uint8_t> output;
+  };
+  const Known known[] = {
+      {128, 16, {0xFC, 0x3F}},         {128, 32, {0xFC, 0x0F, 0xC0, 0xFF}}, {127, 16, {0x00, 0x00}},
+      {255, 16, {0x06, 0xF3}},         {255, 32, {0x8A, 0x5C, 0x76, 0xF3}},
+      {0, 3072, std::vector<uint8_t>(384, 0)},
+  };
+  for (const Known& k : known)
+    EXPECT_EQ(runOffGrid(variant().decode, k.frameBits, std::vector<int32_t>(4 * (k.frameBits + 6), k.value)).bytes,
+              k.output)
+        << "constant " << k.value << ", frameBits " << k.frameBits;
+}
+
+// A long frame first leaves decisions behind that a shorter one must not use.
+TEST_P(VariantDecoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
+  std::mt19937 rng(16);
+  for (unsigned frameBits : {1u, 7u, 9u, 17u, 3071u, 9215u}) {
+    runOffGrid(variant().decode, 9216, model::randomSymbols(9216, 0, 255, rng));
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "after a long frame");
+  }
+}
+
+TEST_P(VariantDecoder, FramesAboveTheLimitAreRefusedUntouched) {
+  const std::vector<int32_t> fewSymbols(4, 100);  // never read
+  for (uint32_t frameBits : {9217u, 20000u, 0xFFFFFFFFu}) {
+    uint8_t output[8];
+    memset(output, 0xA5, sizeof output);
+    EXPECT_EQ(variant().decode(frameBits, fewSymbols.data(), output), 1);
+    for (uint8_t b : output) EXPECT_EQ(b, 0xA5);
+  }
+}
+
+std::string variantName(const ::testing::TestParamInfo<unsigned>& info) {
+  std::string name = viterbi::variants[info.param].name;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVariants, VariantDecoder, ::testing::Range(0u, viterbi::variantCount), variantName);
+
+}  // namespace

@@ -1,0 +1,90 @@
+// What every instruction-set variant of the decoder shares: the frame limits, the
+// decision buffer and its bit layout, the traceback and the code-word table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace viterbi {
+
+constexpr unsigned maxFrameBits = 9216;
+constexpr unsigned tailSteps = 6;
+constexpr unsigned maxSteps = maxFrameBits + tailSteps;
+constexpr unsigned renormalisationThreshold = 150;  // state 0 above this triggers it
+
+// Decodes one frame; the signature of every variant.
+using DecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+
+// Survivor decisions in blocks of eight trellis steps, 64 bytes per block, as
+// the kernels collect them: byte 32x + lane of the block of step u holds in bit
+// 7 - (u mod 8) the decision of successor 2j + x (x = 0, 1), where lane is the
+// lane that held butterfly j in that step's layout of the path metrics. 1 means
+// the survivor came from predecessor j + 32.
+constexpr unsigned decisionBlockSteps = 8;
+constexpr size_t decisionBufferBytes = 64 * ((maxSteps + decisionBlockSteps - 1) / decisionBlockSteps);
+extern uint8_t decisionBuffer[decisionBufferBytes];
+
+// The lane of butterfly j in the path-metric layouts of the kernels. The 128-bit
+// kernels keep one layout, the butterflies in order. The AVX2 kernel cycles
+// through five (see kernel_avx2.cpp): in layout k < 4 the lane's top bit is bit k
+// of j and its other four bits are the other bits of j, highest first; layout 4
+// is butterfly order. Step u has layout u mod 5.
+constexpr unsigned cyclingLayouts = 5;
+constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
+  if (layout == 4) return j;
+  const unsigned others = ((j >> (layout + 1)) << layout) | (j & ((1u << layout) - 1));
+  return ((j >> layout) & 1) << 4 | others;
+}
+
+// Where the traceback finds a decision. rows[r][h] is the byte of the decision
+// block of a step with layout r mod 5 that holds the decision of the state whose
+// six newest decoded bits are h (bit 0 the newest: the state is h with its six
+// bits reversed); rows repeat with period 5 so that eight consecutive steps can
+// be reached from one row by fixed offsets. reversedBytes[b] is b with its bit
+// order reversed.
+struct TracebackTable {
+  uint8_t rows[12][256];
+  uint8_t reversedBytes[256];
+};
+extern const TracebackTable butterflyOrderTable;  // the 128-bit kernels
+extern const TracebackTable cyclingLayoutTable;   // the AVX2 kernel
+
+// Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
+// bytes, most significant bit first; unused low bits of the last byte are 0.
+void traceBack(unsigned frameBits, const uint8_t* decisions, const TracebackTable& table, uint8_t* outputBits);
+
+// Code word of register value 2j for generators 0x6D, 0x4F, 0x53 (generator 3
+// equals generator 0): bit k is the code bit of generator k. The eight values index
+// the eight distinct branch metrics of a step.
+constexpr unsigned codeWordOf(unsigned j) {
+  auto parity = [](unsigned v) {
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    return v & 1;
+  };
+  return parity(0x6D & (2 * j)) | parity(0x4F & (2 * j)) << 1 | parity(0x53 & (2 * j)) << 2;
+}
+
+// Byte j is the code word of butterfly j: the shuffle index that spreads a step's
+// eight branch metrics over its 32 butterflies.
+struct SpreadIndex {
+  alignas(32) uint8_t bytes[32];
+};
+constexpr SpreadIndex makeSpreadIndex() {
+  SpreadIndex index{};
+  for (unsigned j = 0; j < 32; ++j) index.bytes[j] = static_cast<uint8_t>(codeWordOf(j));
+  return index;
+}
+
+// Path metrics at the start of a frame: state 0 at 0, the others at 63.
+struct InitialMetrics {
+  alignas(64) uint8_t bytes[64];
+};
+constexpr InitialMetrics makeInitialMetrics() {
+  InitialMetrics initial{};
+  for (unsigned s = 1; s < 64; ++s) initial.bytes[s] = 63;
+  return initial;
+}
+
+}  // namespace viterbi

@@ -1,0 +1,127 @@
+// The decoder compiled for AVX2: all 64 path metrics in two 256-bit registers, one
+// group of 32 butterflies per step.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decoder_core.h"
+#include "kernels.h"
+#include "trellis_kernel.h"
+
+namespace viterbi {
+namespace {
+
+// An in-lane byte interleave cannot move a state bit across the two 128-bit
+// halves, so the layout of the path metrics changes from step to step and comes
+// back every five steps (cyclingLaneOf): in layout k the lane of butterfly j (its
+// predecessors j and j + 32 sit in the same lane of the two registers) has bit k
+// of j as its half. After the steps of layouts 0..3 the in-lane interleave gives
+// the next layout, after layout 4 an exchange of halves gives layout 0, so only
+// one step in five crosses lanes on the path-metric dependency chain. Decisions
+// stay in lane order; the traceback's table knows the layouts.
+struct Tables {
+  alignas(32) uint8_t spread[cyclingLayouts][32];  // code word of the butterfly in each lane
+};
+
+constexpr Tables makeTables() {
+  Tables tables{};
+  for (unsigned layout = 0; layout < cyclingLayouts; ++layout)
+    for (unsigned j = 0; j < 32; ++j)
+      tables.spread[layout][cyclingLaneOf(layout, j)] = static_cast<uint8_t>(codeWordOf(j));
+  return tables;
+}
+
+// Lanes run in two 128-bit halves for the in-lane operations: in the branch-metric
+// batch half 0 takes steps 0..15 of a block and half 1 steps 16..31.
+struct Ops256 {
+  using Vec = __m256i;
+  static constexpr unsigned width = 32;
+  static constexpr unsigned recordBytes = 8;
+  static constexpr unsigned phases = cyclingLayouts;
+  static constexpr Tables tables = makeTables();
+  static constexpr const TracebackTable& tracebackTable = cyclingLayoutTable;
+
+  static Vec load(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
+  static Vec loadSteps(const int32_t* p) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * 16));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  }
+  static void storeLanes(uint8_t* p, size_t laneStride, Vec v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + laneStride), _mm256_extracti128_si256(v, 1));
+  }
+  static Vec set1(uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
+  static Vec packs32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
+  static Vec packus16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
+  static Vec unpacklo8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+  static Vec unpackhi8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+  static Vec unpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
+  static Vec unpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
+  static Vec unpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
+  static Vec unpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
+  static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
+  static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+  static Vec xor_(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+  static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+  static Vec avg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }
+  static Vec srli16by2(Vec a) { return _mm256_srli_epi16(a, 2); }
+  static Vec add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+  static Vec sub8(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+  static Vec adds(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
+  static Vec subs(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
+  static Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+  // State 0 is lane 0 of the first register in every layout.
+  static unsigned firstByte(Vec v) {
+    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v))) & 0xFF;
+  }
+
+  // Successors of the butterflies into the next layout's two registers.
+  template <unsigned layout>
+  static void interleave(Vec even, Vec odd, Vec& low, Vec& high) {
+    if constexpr (layout < 4) {
+      low = _mm256_unpacklo_epi8(even, odd);
+      high = _mm256_unpackhi_epi8(even, odd);
+    } else {
+      low = _mm256_permute2x128_si256(even, odd, 0x20);
+      high = _mm256_permute2x128_si256(even, odd, 0x31);
+    }
+  }
+
+  static Vec broadcastMinimum(Vec least) {
+    const __m128i half = _mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    const __m128i words = _mm_min_epu8(half, _mm_srli_epi16(half, 8));  // zero-extended pair minima
+    return _mm256_broadcastb_epi8(_mm_minpos_epu16(words));
+  }
+
+  struct Constants {
+    Vec spread[cyclingLayouts];
+  };
+  static Constants constants() {
+    Constants c;
+    for (unsigned layout = 0; layout < cyclingLayouts; ++layout) c.spread[layout] = load(tables.spread[layout]);
+    return c;
+  }
+
+  template <unsigned layout>
+  static void spread(const uint8_t* record, const Constants& constants, Vec branch[1]) {
+    const Vec metrics = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(record)));
+    branch[0] = _mm256_shuffle_epi8(metrics, constants.spread[layout]);
+  }
+
+  // A block of decisions: successors 2j, then successors 2j + 1, in lane order.
+  static void storeDecisions(uint8_t* block, const Vec even[1], const Vec odd[1]) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block), even[0]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block + 32), odd[0]);
+  }
+};
+
+}  // namespace
+
+int32_t decodeAvx2(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  return TrellisKernel<Ops256>::decode(frameBits, softSymbols, outputBits);
+}
+
+}  // namespace viterbi

@@ -1,0 +1,12 @@
+// The decoder compiled for SSE4.1: the trellis kernel over 128-bit SSE4.1 operations.
+#include "kernels.h"
+#include "ops_128.h"
+#include "trellis_kernel.h"
+
+namespace viterbi {
+
+int32_t decodeSse41(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  return TrellisKernel<Ops128<sse41Level>>::decode(frameBits, softSymbols, outputBits);
+}
+
+}  // namespace viterbi

@@ -1,0 +1,123 @@
+// Inline intrinsic wrappers for the 128-bit kernels: SSE2, SSSE3 and SSE4.1, and
+// AVX, which compiles the SSE4.1 operations VEX-encoded under its own flags. Only
+// the kernel files include this; the anonymous namespace gives each its own copy.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decoder_core.h"
+
+namespace viterbi {
+namespace {
+
+enum Level128 { sse2Level, ssse3Level, sse41Level };
+
+// Lane i of the group-1 metric vector in the SSE2 spread: the record's dwords in
+// reverse order with the bytes of each word swapped.
+constexpr unsigned sse2GroupOneSource(unsigned lane) { return 4 * (3 - lane / 4) + ((lane % 4) ^ 1); }
+constexpr bool sse2SpreadHolds() {
+  for (unsigned lane = 0; lane < 16; ++lane)
+    if (codeWordOf(16 + lane) != codeWordOf(sse2GroupOneSource(lane))) return false;
+  return true;
+}
+static_assert(sse2SpreadHolds(), "butterflies 16..31 are a word shuffle of butterflies 0..15");
+
+template <int level>
+struct Ops128 {
+  using Vec = __m128i;
+  static constexpr unsigned width = 16;
+  // SSE2 has no byte shuffle, so its record is the metric vector of butterflies
+  // 0..15 itself; the others keep the eight metrics and shuffle them.
+  static constexpr unsigned recordBytes = level == sse2Level ? 16 : 8;
+  // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
+  static constexpr unsigned phases = 1;
+  static constexpr const TracebackTable& tracebackTable = butterflyOrderTable;
+  static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
+
+  static Vec load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+  static Vec loadSteps(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void storeLanes(uint8_t* p, size_t, Vec v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+  static Vec set1(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
+  static Vec packs32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
+  static Vec packus16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
+  static Vec unpacklo8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+  static Vec unpackhi8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+  static Vec unpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+  static Vec unpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+  static Vec unpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+  static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
+  static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
+  static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+  static Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+  static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
+  static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }
+  static Vec srli16by2(Vec a) { return _mm_srli_epi16(a, 2); }
+  static Vec add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+  static Vec sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
+  static Vec adds(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+  static Vec subs(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm_min_epu8(a, b); }
+  static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static unsigned firstByte(Vec v) { return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF; }
+
+  // Successors 2j and 2j + 1 of 16 butterflies back into state order.
+  template <unsigned>
+  static void interleave(Vec even, Vec odd, Vec& low, Vec& high) {
+    low = _mm_unpacklo_epi8(even, odd);
+    high = _mm_unpackhi_epi8(even, odd);
+  }
+
+  // The least byte of `least` in every lane.
+  static Vec broadcastMinimum(Vec least) {
+    if constexpr (level >= sse41Level) {
+      // Pairs of bytes into zero-extended words, then the word minimum.
+      const Vec words = _mm_min_epu8(least, _mm_srli_epi16(least, 8));
+      return _mm_shuffle_epi8(_mm_minpos_epu16(words), _mm_setzero_si128());
+    } else {
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 8));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+      least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+      if constexpr (level >= ssse3Level) {
+        return _mm_shuffle_epi8(least, _mm_setzero_si128());
+      } else {
+        least = _mm_unpacklo_epi8(least, least);
+        return _mm_shuffle_epi32(_mm_shufflelo_epi16(least, 0), 0);
+      }
+    }
+  }
+
+  struct Constants {
+    Vec index[2];  // code word of each butterfly of groups 0 and 1
+  };
+  static Constants constants() { return {{load(spreadIndex.bytes), load(spreadIndex.bytes + 16)}}; }
+
+  // A block of decisions: successors 2j of both groups, then successors 2j + 1,
+  // each in butterfly order.
+  static void storeDecisions(uint8_t* block, const Vec even[2], const Vec odd[2]) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), even[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), even[1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 32), odd[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 48), odd[1]);
+  }
+
+  // The branch metrics of butterflies 0..15 and 16..31 from a step's record.
+  template <unsigned>
+  static void spread(const uint8_t* record, const Constants& constants, Vec branch[2]) {
+    if constexpr (level >= ssse3Level) {
+      const Vec metrics = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(record));
+      branch[0] = _mm_shuffle_epi8(metrics, constants.index[0]);
+      branch[1] = _mm_shuffle_epi8(metrics, constants.index[1]);
+    } else {
+      branch[0] = load(record);
+      const Vec reversed = _mm_shuffle_epi32(branch[0], 0x1B);
+      branch[1] = _mm_or_si128(_mm_slli_epi16(reversed, 8), _mm_srli_epi16(reversed, 8));
+    }
+  }
+};
+
+}  // namespace
+}  // namespace viterbi

@@ -1,0 +1,259 @@
+// The one trellis kernel body, written over an ops struct of inline intrinsic
+// wrappers and instantiated once per instruction set, each instantiation in its
+// own file compiled with only that file's flags. The ops structs live in anonymous
+// namespaces, so every instantiation has internal linkage and the linker can never
+// fold a copy built for one instruction set into another's path.
+//
+// Per block of steps the eight distinct branch metrics of every step (generators
+// 0 and 3 are equal) are worked out at once, vectorised over the steps, and kept
+// as a small record per step; the add-compare-select spreads a step's record over
+// its butterflies with one shuffle. Decisions are stored in whatever lane order
+// the butterflies have (see decisionBuffer); the traceback's table maps states to
+// bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+#include "decoder_core.h"
+
+namespace viterbi {
+
+template <class Ops>
+struct TrellisKernel {
+  using Vec = typename Ops::Vec;
+  static constexpr unsigned width = Ops::width;             // bytes per vector: 16 or 32
+  static constexpr unsigned vectors = 64 / width;           // path-metric vectors
+  static constexpr unsigned groups = vectors / 2;           // butterfly groups per step
+  static constexpr unsigned blockSteps = 16 * (width / 16);  // 16 steps per 128-bit lane
+  static constexpr unsigned recordBytes = Ops::recordBytes;  // branch-metric record per step
+  // Layouts of the path metrics cycle with this period (see the ops struct); the
+  // steps are run in whole blocks of both periods.
+  static constexpr unsigned phases = Ops::phases;
+  // Steps run in unrolled groups of a whole number of layout cycles and of blocks
+  // of eight steps (whose decisions are stored together), and in superblocks of
+  // those and of branch-metric batches.
+  static constexpr unsigned groupSteps = phases == 1 ? 8 : 8 * phases;
+  static constexpr unsigned superSteps = std::lcm(blockSteps, groupSteps);
+
+  struct Constants {
+    Vec low6;  // 0x3F: complements a branch metric
+    typename Ops::Constants ops;
+  };
+
+  static constexpr InitialMetrics initialMetrics = makeInitialMetrics();
+
+  // The branch metrics of blockSteps steps, one vector per code word c (bit k the
+  // code bit of generator k), lane = step: avg(avg(d0, d1), avg(d2, d3)) >> 2.
+  static inline void branchMetrics(const int32_t* symbols, Vec metrics[8]) {
+    // Load order that leaves the steps in natural order after the transposes.
+    constexpr unsigned slot[16] = {0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15};
+    Vec quads[4];  // per 128-bit lane: four steps of four symbol bytes
+    for (unsigned m = 0; m < 4; ++m) {
+      // Signed then unsigned saturation clamps every symbol to 0..255.
+      const Vec low = Ops::packs32(Ops::loadSteps(symbols + 4 * slot[4 * m]),
+                                   Ops::loadSteps(symbols + 4 * slot[4 * m + 1]));
+      const Vec high = Ops::packs32(Ops::loadSteps(symbols + 4 * slot[4 * m + 2]),
+                                    Ops::loadSteps(symbols + 4 * slot[4 * m + 3]));
+      quads[m] = Ops::packus16(low, high);
+    }
+    const Vec t0 = Ops::unpacklo8(quads[0], quads[1]), t1 = Ops::unpackhi8(quads[0], quads[1]);
+    const Vec t2 = Ops::unpacklo8(quads[2], quads[3]), t3 = Ops::unpackhi8(quads[2], quads[3]);
+    const Vec u0 = Ops::unpacklo8(t0, t1), u1 = Ops::unpackhi8(t0, t1);
+    const Vec u2 = Ops::unpacklo8(t2, t3), u3 = Ops::unpackhi8(t2, t3);
+    const Vec v0 = Ops::unpacklo32(u0, u1), v1 = Ops::unpackhi32(u0, u1);
+    const Vec v2 = Ops::unpacklo32(u2, u3), v3 = Ops::unpackhi32(u2, u3);
+    const Vec ones = Ops::set1(0xFF);
+    // distance[k][c]: the distance of symbol k from code bit c (255 - s for a 1).
+    const Vec s0 = Ops::unpacklo64(v0, v2), s1 = Ops::unpackhi64(v0, v2);
+    const Vec s2 = Ops::unpacklo64(v1, v3), s3 = Ops::unpackhi64(v1, v3);
+    const Vec distance[4][2] = {{s0, Ops::xor_(s0, ones)},
+                                {s1, Ops::xor_(s1, ones)},
+                                {s2, Ops::xor_(s2, ones)},
+                                {s3, Ops::xor_(s3, ones)}};
+    Vec first[2][2], second[2][2];  // first[c0][c1], second[c2][c0] (code bit 3 is c0)
+    for (unsigned a = 0; a < 2; ++a)
+      for (unsigned b = 0; b < 2; ++b) {
+        first[a][b] = Ops::avg(distance[0][a], distance[1][b]);
+        second[a][b] = Ops::avg(distance[2][a], distance[3][b]);
+      }
+    const Vec low6 = Ops::set1(0x3F);
+    for (unsigned c = 0; c < 8; ++c) {
+      const unsigned c0 = c & 1, c1 = (c >> 1) & 1, c2 = (c >> 2) & 1;
+      metrics[c] = Ops::and_(Ops::srli16by2(Ops::avg(first[c0][c1], second[c2][c0])), low6);
+    }
+  }
+
+  // Transposes the metrics into one record per step. Eight-byte records hold
+  // bm[0..7]; sixteen-byte records (for the shuffle-less SSE2 spread) hold the
+  // metrics of butterflies 0..15 in lane order, made of four distinct words.
+  static inline void storeRecords(const Vec metrics[8], uint8_t* records) {
+    constexpr unsigned laneStride = 16 * recordBytes;  // bytes per 128-bit lane of steps
+    if constexpr (recordBytes == 8) {
+      Vec pairs[4][2];
+      for (unsigned i = 0; i < 4; ++i) {
+        pairs[i][0] = Ops::unpacklo8(metrics[2 * i], metrics[2 * i + 1]);
+        pairs[i][1] = Ops::unpackhi8(metrics[2 * i], metrics[2 * i + 1]);
+      }
+      for (unsigned h = 0; h < 2; ++h)
+        for (unsigned q = 0; q < 2; ++q) {
+          const Vec low = q ? Ops::unpackhi16(pairs[0][h], pairs[1][h]) : Ops::unpacklo16(pairs[0][h], pairs[1][h]);
+          const Vec high = q ? Ops::unpackhi16(pairs[2][h], pairs[3][h]) : Ops::unpacklo16(pairs[2][h], pairs[3][h]);
+          const unsigned step = 8 * h + 4 * q;
+          Ops::storeLanes(records + recordBytes * step, laneStride, Ops::unpacklo32(low, high));
+          Ops::storeLanes(records + recordBytes * (step + 2), laneStride, Ops::unpackhi32(low, high));
+        }
+    } else {
+      // Butterflies 0..15 read the words P Q Q P R S S R (P = code words of lanes 0
+      // and 1, Q of 2 and 3, R of 8 and 9, S of 10 and 11).
+      constexpr unsigned word[4][2] = {{codeWordOf(0), codeWordOf(1)},
+                                       {codeWordOf(2), codeWordOf(3)},
+                                       {codeWordOf(8), codeWordOf(9)},
+                                       {codeWordOf(10), codeWordOf(11)}};
+      static_assert(codeWordOf(4) == word[1][0] && codeWordOf(5) == word[1][1] && codeWordOf(6) == word[0][0] &&
+                        codeWordOf(7) == word[0][1] && codeWordOf(12) == word[3][0] &&
+                        codeWordOf(13) == word[3][1] && codeWordOf(14) == word[2][0] &&
+                        codeWordOf(15) == word[2][1],
+                    "lanes 0..15 form the words P Q Q P R S S R");
+      Vec words[4][2];
+      for (unsigned w = 0; w < 4; ++w) {
+        words[w][0] = Ops::unpacklo8(metrics[word[w][0]], metrics[word[w][1]]);
+        words[w][1] = Ops::unpackhi8(metrics[word[w][0]], metrics[word[w][1]]);
+      }
+      constexpr unsigned P = 0, Q = 1, R = 2, S = 3;
+      for (unsigned h = 0; h < 2; ++h)
+        for (unsigned q = 0; q < 2; ++q) {
+          auto words16 = [&](unsigned a, unsigned b) {
+            return q ? Ops::unpackhi16(words[a][h], words[b][h]) : Ops::unpacklo16(words[a][h], words[b][h]);
+          };
+          const Vec pq = words16(P, Q), qp = words16(Q, P), rs = words16(R, S), sr = words16(S, R);
+          for (unsigned r = 0; r < 2; ++r) {
+            const Vec pqqp = r ? Ops::unpackhi32(pq, qp) : Ops::unpacklo32(pq, qp);
+            const Vec rssr = r ? Ops::unpackhi32(rs, sr) : Ops::unpacklo32(rs, sr);
+            const unsigned step = 8 * h + 4 * q + 2 * r;
+            Ops::storeLanes(records + recordBytes * step, laneStride, Ops::unpacklo64(pqqp, rssr));
+            Ops::storeLanes(records + recordBytes * (step + 1), laneStride, Ops::unpackhi64(pqqp, rssr));
+          }
+        }
+    }
+  }
+
+  // Subtracts from every metric the least byte of `least`, which holds the least
+  // new metric of each lane pair.
+  static inline void renormalise(Vec metrics[vectors], Vec least) {
+    const Vec amount = Ops::broadcastMinimum(least);
+    for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::subs(metrics[v], amount);
+  }
+
+  // The survivor state of the kernel: path metrics, and the decisions of the
+  // current block of eight steps, one byte per successor, the newest step in bit 0.
+  struct Trellis {
+    Vec metrics[vectors];
+    Vec evenDecisions[groups];  // successors 2j
+    Vec oddDecisions[groups];   // successors 2j + 1
+  };
+
+  // One add-compare-select step over all 64 states. Group g pairs the predecessors
+  // j and j + 32 of its butterflies lane by lane and yields successors 2j and
+  // 2j + 1; which butterfly a lane holds depends on the layout of the phase.
+  template <unsigned layout>
+  __attribute__((always_inline)) static inline void step(Trellis& trellis, const uint8_t* record,
+                                                         const Constants& constants) {
+    Vec branch[groups];
+    Ops::template spread<layout>(record, constants.ops, branch);
+    Vec next[vectors], least;
+    for (unsigned g = 0; g < groups; ++g) {
+      const Vec low = trellis.metrics[g], high = trellis.metrics[g + groups];
+      const Vec metric = branch[g], complement = Ops::xor_(metric, constants.low6);
+      const Vec evenFromHigh = Ops::adds(high, complement);
+      const Vec oddFromHigh = Ops::adds(high, metric);
+      const Vec evenBest = Ops::min(Ops::adds(low, metric), evenFromHigh);
+      const Vec oddBest = Ops::min(Ops::adds(low, complement), oddFromHigh);
+      // A tie takes the predecessor j + 32: decision 1. The comparison gives 0 or
+      // -1 per byte; doubling and subtracting shifts it in without leaving the
+      // vector unit (moving masks out to integer registers costs more).
+      trellis.evenDecisions[g] = Ops::sub8(Ops::add8(trellis.evenDecisions[g], trellis.evenDecisions[g]),
+                                           Ops::cmpeq(evenBest, evenFromHigh));
+      trellis.oddDecisions[g] = Ops::sub8(Ops::add8(trellis.oddDecisions[g], trellis.oddDecisions[g]),
+                                          Ops::cmpeq(oddBest, oddFromHigh));
+      Ops::template interleave<layout>(evenBest, oddBest, next[2 * g], next[2 * g + 1]);
+      // The least of the four candidates of a butterfly, straight from the old
+      // metrics: the reduction for a renormalisation need not wait for this step.
+      const Vec butterflyLeast = Ops::adds(Ops::min(low, high), Ops::min(metric, complement));
+      least = g == 0 ? butterflyLeast : Ops::min(least, butterflyLeast);
+    }
+    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
+    for (unsigned v = 0; v < vectors; ++v) trellis.metrics[v] = next[v];
+  }
+
+  // Steps `phase`.. of a group of groupSteps steps, or only up to `count`; the
+  // decisions are stored after every eighth step.
+  template <unsigned phase = 0>
+  __attribute__((always_inline)) static inline void steps(Trellis& trellis, const uint8_t* records,
+                                                          const Constants& constants, uint8_t* decisionBlocks,
+                                                          unsigned count = groupSteps) {
+    if constexpr (phase < groupSteps) {
+      if (phase >= count) return;
+      step<phase % phases>(trellis, records + recordBytes * phase, constants);
+      if constexpr (phase % 8 == 7)
+        Ops::storeDecisions(decisionBlocks + 8 * (phase - 7), trellis.evenDecisions, trellis.oddDecisions);
+      steps<phase + 1>(trellis, records, constants, decisionBlocks, count);
+    }
+  }
+
+  // Branch-metric records of `count` steps (count <= superSteps); a last partial
+  // batch comes from a zero-padded copy, so nothing is read past the frame.
+  static inline void recordsFor(const int32_t* softSymbols, unsigned count, uint8_t* records) {
+    Vec branch[8];
+    for (unsigned batch = 0; batch < superSteps / blockSteps; ++batch) {
+      const unsigned first = batch * blockSteps;
+      if (first >= count) break;
+      if (first + blockSteps <= count) {
+        branchMetrics(softSymbols + 4 * first, branch);
+      } else {
+        alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
+        memcpy(lastSymbols, softSymbols + 4 * first, 16 * (count - first));
+        branchMetrics(lastSymbols, branch);
+      }
+      storeRecords(branch, records + recordBytes * first);
+    }
+  }
+
+  static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+    if (frameBits > maxFrameBits) return 1;
+    const unsigned stepCount = frameBits + tailSteps;
+    uint8_t* decisions = decisionBuffer;
+    const Constants constants = {Ops::set1(0x3F), Ops::constants()};
+    Trellis trellis;
+    for (unsigned v = 0; v < vectors; ++v) trellis.metrics[v] = Ops::load(initialMetrics.bytes + width * v);
+    for (unsigned g = 0; g < groups; ++g) trellis.evenDecisions[g] = trellis.oddDecisions[g] = Ops::set1(0);
+    alignas(64) uint8_t records[superSteps * recordBytes];
+    unsigned t = 0;
+    for (; t + superSteps <= stepCount; t += superSteps) {
+      recordsFor(softSymbols + 4 * t, superSteps, records);
+      for (unsigned i = 0; i < superSteps; i += groupSteps)
+        steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i));
+    }
+    if (t < stepCount) {
+      const unsigned rest = stepCount - t;
+      recordsFor(softSymbols + 4 * t, rest, records);
+      unsigned i = 0;
+      for (; i + groupSteps <= rest; i += groupSteps)
+        steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i));
+      if (i < rest) steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i), rest - i);
+      if (rest % 8 != 0) {  // the last partial block, its steps in the same bits as a full one's
+        for (unsigned k = rest % 8; k < 8; ++k)
+          for (unsigned g = 0; g < groups; ++g) {
+            trellis.evenDecisions[g] = Ops::add8(trellis.evenDecisions[g], trellis.evenDecisions[g]);
+            trellis.oddDecisions[g] = Ops::add8(trellis.oddDecisions[g], trellis.oddDecisions[g]);
+          }
+        Ops::storeDecisions(decisions + 8 * (stepCount - stepCount % 8), trellis.evenDecisions, trellis.oddDecisions);
+      }
+    }
+    traceBack(frameBits, decisions, Ops::tracebackTable, outputBits);
+    return 0;
+  }
+};
+
+}  // namespace viterbi
