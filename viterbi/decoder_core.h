@@ -15,14 +15,11 @@ constexpr unsigned renormalisationThreshold = 150;  // state 0 above this trigge
 // Decodes one frame; the signature of every variant.
 using DecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 
-// Survivor decisions in blocks of eight trellis steps, 64 bytes per block, as
-// the kernels collect them: byte 32x + lane of the block of step u holds in bit
-// 7 - (u mod 8) the decision of successor 2j + x (x = 0, 1), where lane is the
-// lane that held butterfly j in that step's layout of the path metrics. 1 means
-// the survivor came from predecessor j + 32.
-constexpr unsigned decisionBlockSteps = 8;
-constexpr size_t decisionBufferBytes = 64 * ((maxSteps + decisionBlockSteps - 1) / decisionBlockSteps);
-extern uint8_t decisionBuffer[decisionBufferBytes];
+// One 64-bit word of survivor decisions per trellis step, in the order the
+// kernels collect them: the decision of successor 2j + x (x = 0, 1) is bit
+// 32x + lane, where lane is the lane that held butterfly j in that step's layout
+// of the path metrics. 1 means the survivor came from predecessor j + 32.
+extern uint64_t decisionBuffer[maxSteps];
 
 // The lane of butterfly j in the path-metric layouts of the kernels. The 128-bit
 // kernels keep one layout, the butterflies in order. The AVX2 kernel cycles
@@ -36,8 +33,8 @@ constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
   return ((j >> layout) & 1) << 4 | others;
 }
 
-// Where the traceback finds a decision. rows[r][h] is the byte of the decision
-// block of a step with layout r mod 5 that holds the decision of the state whose
+// Where the traceback finds a decision. rows[r][h] is the bit of the decision
+// word of a step with layout r mod 5 that holds the decision of the state whose
 // six newest decoded bits are h (bit 0 the newest: the state is h with its six
 // bits reversed); rows repeat with period 5 so that eight consecutive steps can
 // be reached from one row by fixed offsets. reversedBytes[b] is b with its bit
@@ -51,7 +48,7 @@ extern const TracebackTable cyclingLayoutTable;   // the AVX2 kernel
 
 // Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
 // bytes, most significant bit first; unused low bits of the last byte are 0.
-void traceBack(unsigned frameBits, const uint8_t* decisions, const TracebackTable& table, uint8_t* outputBits);
+void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table, uint8_t* outputBits);
 
 // Code word of register value 2j for generators 0x6D, 0x4F, 0x53 (generator 3
 // equals generator 0): bit k is the code bit of generator k. The eight values index

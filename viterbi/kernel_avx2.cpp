@@ -67,8 +67,6 @@ struct Ops256 {
   static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }
   static Vec srli16by2(Vec a) { return _mm256_srli_epi16(a, 2); }
-  static Vec add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
-  static Vec sub8(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
   static Vec adds(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
   static Vec subs(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
   static Vec min(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
@@ -111,10 +109,10 @@ struct Ops256 {
     branch[0] = _mm256_shuffle_epi8(metrics, constants.spread[layout]);
   }
 
-  // A block of decisions: successors 2j, then successors 2j + 1, in lane order.
-  static void storeDecisions(uint8_t* block, const Vec even[1], const Vec odd[1]) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block), even[0]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block + 32), odd[0]);
+  // Decisions of the successors 2j (or 2j + 1), in lane order.
+  template <unsigned>
+  static uint32_t decisionHalf(const Vec decisions[1], const Constants&) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(decisions[0]));
   }
 };
 

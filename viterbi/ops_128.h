@@ -55,12 +55,11 @@ struct Ops128 {
   static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }
   static Vec srli16by2(Vec a) { return _mm_srli_epi16(a, 2); }
-  static Vec add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
-  static Vec sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
   static Vec adds(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
   static Vec subs(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
   static Vec min(Vec a, Vec b) { return _mm_min_epu8(a, b); }
   static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static uint32_t movemask(Vec v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
   static unsigned firstByte(Vec v) { return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF; }
 
   // Successors 2j and 2j + 1 of 16 butterflies back into state order.
@@ -95,13 +94,10 @@ struct Ops128 {
   };
   static Constants constants() { return {{load(spreadIndex.bytes), load(spreadIndex.bytes + 16)}}; }
 
-  // A block of decisions: successors 2j of both groups, then successors 2j + 1,
-  // each in butterfly order.
-  static void storeDecisions(uint8_t* block, const Vec even[2], const Vec odd[2]) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(block), even[0]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), even[1]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block + 32), odd[0]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block + 48), odd[1]);
+  // Decisions of the successors 2j (or 2j + 1) in butterfly order, j at bit j.
+  template <unsigned>
+  static uint32_t decisionHalf(const Vec decisions[2], const Constants&) {
+    return movemask(decisions[0]) | movemask(decisions[1]) << 16;
   }
 
   // The branch metrics of butterflies 0..15 and 16..31 from a step's record.

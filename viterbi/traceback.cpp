@@ -17,7 +17,7 @@
 
 namespace viterbi {
 
-alignas(64) uint8_t decisionBuffer[decisionBufferBytes];
+alignas(64) uint64_t decisionBuffer[maxSteps];
 
 namespace {
 
@@ -40,83 +40,72 @@ constexpr TracebackTable makeTable(bool cycling) {
   return table;
 }
 
-// The decision of bit t is that of step u = t + 6, in bit 7 - (u mod 8) of a byte
-// of the block of step u. Takes it into the shift register: bt and adc.
-template <unsigned bit>
-inline void takeDecision(uint32_t byte, uint64_t& history) {
-  __asm__("btl %[bit], %[byte]\n\t"
+// Bit t: `row` is the row of its step's layout, `word` its decision word.
+inline void traceBit(const uint8_t* row, uint64_t word, uint64_t& history) {
+  const uint64_t position = row[history & 255];
+  __asm__("btq %[position], %[word]\n\t"
           "adcq %[history], %[history]"
           : [history] "+r"(history)
-          : [byte] "r"(byte), [bit] "i"(bit)
+          : [word] "r"(word), [position] "r"(position)
           : "cc");
 }
 
-inline void traceBit(const uint8_t* decisions, const TracebackTable& table, unsigned t, uint64_t& history) {
-  const unsigned u = t + tailSteps;
-  const uint8_t* row = table.rows[u % cyclingLayouts];
-  const uint32_t byte = decisions[64 * (u / decisionBlockSteps) + row[history & 255]];
-  history = 2 * history + ((byte >> (7 - u % decisionBlockSteps)) & 1);
+// The decision of bit t sits in the word of step t + 6; words[t] is that word.
+inline const uint8_t* rowOf(const TracebackTable& table, unsigned t) {
+  return table.rows[(t + tailSteps) % cyclingLayouts];
 }
 
 // Bytes high - 1 down to low, one bit after the other.
-void traceBytes(const uint8_t* decisions, const TracebackTable& table, unsigned low, unsigned high,
+void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low, unsigned high,
                 uint64_t& history, uint8_t* outputBits) {
   for (unsigned m = high; m-- > low;) {
-    for (unsigned t = 8 * m + 8; t-- > 8 * m;) traceBit(decisions, table, t, history);
+    for (unsigned t = 8 * m + 8; t-- > 8 * m;) traceBit(rowOf(table, t), words[t], history);
     outputBits[m] = table.reversedBytes[history & 255];
   }
 }
 
 constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes
 
-// One output byte m of one chain: bits 8m + 7 - i (i = 0..7) are steps 8m + 13 - i,
-// in the blocks of bytes m + 1 (i < 6, bit 2 + i) and m (bit i - 6). `blocks`
-// points at the block of step 8m; the row of bit i is base - 256 i.
-template <unsigned i>
-inline void traceRoundBit(const uint8_t* blocks, const uint8_t* base, uint64_t& history) {
-  const uint8_t* block = i < 6 ? blocks + 64 : blocks;
-  takeDecision<i < 6 ? 2 + i : i - 6>(block[(base - 256 * i)[history & 255]], history);
-}
-
 // Bytes 0..fullBytes - 1 by `chains` chains side by side, from the exact history
 // at byte fullBytes. Segments are multiples of 5 bytes long, so that every chain
 // is at the same layout phase in each round.
 template <unsigned chains>
-void traceSegments(const uint8_t* decisions, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
+void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
                    uint8_t* outputBits) {
+  static_assert(chains <= 6, "chain k's words are reached from two bases by k times a stride");
   const unsigned segment = (fullBytes - mergeBytes) / chains / 5 * 5;  // bytes of chains 1..
   const unsigned rounds = fullBytes - (chains - 1) * segment;          // bytes of chain 0
   const unsigned firstWritten = rounds - segment;
   uint64_t history[chains];
   uint64_t guess[chains];
-  const uint8_t* blocks[chains];
   history[0] = exact;
-  for (unsigned k = 0; k < chains; ++k) {
-    if (k > 0) history[k] = 0;
-    blocks[k] = decisions + 64 * (fullBytes - 1 - k * segment);
-  }
-  uint8_t* output = outputBits + fullBytes - 1;  // chain 0's byte; chain k's is k * segment below
-  // Byte m is of layout phase (8m + 13 - i) mod 5 at bit i: row baseRow - i, with
-  // baseRow in 7..11.
+  for (unsigned k = 1; k < chains; ++k) history[k] = 0;
+  // Chain k's byte is `segment` bytes below chain k - 1's: addressed as base,
+  // base + stride * 1, 2, 4 and thirdBase + stride * 0, 2 (k = 3, 5), so the
+  // chains need no pointer each.
+  const ptrdiff_t wordStride = -static_cast<ptrdiff_t>(64 * segment);
+  const ptrdiff_t byteStride = -static_cast<ptrdiff_t>(segment);
+  const char* wordBase = reinterpret_cast<const char*>(words + 8 * (fullBytes - 1));
+  uint8_t* outputBase = outputBits + fullBytes - 1;
+  auto chainWords = [&](unsigned k) -> const uint64_t* {
+    const char* base = k == 3 || k == 5 ? wordBase + 3 * wordStride : wordBase;
+    const unsigned steps = k == 3 || k == 5 ? k - 3 : k;
+    return reinterpret_cast<const uint64_t*>(base + steps * wordStride);
+  };
+  // Bit i of a byte m is bit 8m + 7 - i, of the step of layout (8m + 13 - i) mod 5:
+  // row baseRow - i, with baseRow in 7..11.
   unsigned baseRow = 7 + (8 * (fullBytes - 1) + 6) % 5;
   for (unsigned round = 0; round < rounds; ++round) {
     if (round == firstWritten)
       for (unsigned k = 1; k < chains; ++k) guess[k] = history[k];
     const uint8_t* base = table.rows[baseRow];
-    // Bit by bit across the chains, so that their dependency chains overlap.
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<0>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<1>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<2>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<3>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<4>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<5>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<6>(blocks[k], base, history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceRoundBit<7>(blocks[k], base, history[k]);
-    output[0] = table.reversedBytes[history[0] & 255];
+    for (unsigned i = 0; i < 8; ++i)
+      for (unsigned k = 0; k < chains; ++k) traceBit(base - 256 * i, chainWords(k)[7 - i], history[k]);
+    outputBase[0] = table.reversedBytes[history[0] & 255];
     if (round >= firstWritten)
-      for (unsigned k = 1; k < chains; ++k) output[-static_cast<ptrdiff_t>(k * segment)] = table.reversedBytes[history[k] & 255];
-    for (unsigned k = 0; k < chains; ++k) blocks[k] -= 64;
-    --output;
+      for (unsigned k = 1; k < chains; ++k) outputBase[k * byteStride] = table.reversedBytes[history[k] & 255];
+    wordBase -= 64;
+    --outputBase;
     baseRow = baseRow >= 10 ? baseRow - 3 : baseRow + 2;
   }
   // A guessed segment is exact when it began in the state where the one above ended.
@@ -124,7 +113,7 @@ void traceSegments(const uint8_t* decisions, const TracebackTable& table, unsign
   for (unsigned k = 1; k < chains; ++k) {
     const unsigned high = (chains - k) * segment;
     if ((guess[k] & 63) != (exact & 63)) {
-      traceBytes(decisions, table, high - segment, high, exact, outputBits);
+      traceBytes(words, table, high - segment, high, exact, outputBits);
     } else {
       exact = history[k];
     }
@@ -136,19 +125,20 @@ void traceSegments(const uint8_t* decisions, const TracebackTable& table, unsign
 constexpr TracebackTable butterflyOrderTable = makeTable(false);
 constexpr TracebackTable cyclingLayoutTable = makeTable(true);
 
-void traceBack(unsigned frameBits, const uint8_t* decisions, const TracebackTable& table, uint8_t* outputBits) {
+void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table, uint8_t* outputBits) {
+  const uint64_t* words = decisions + tailSteps;
   uint64_t history = 0;  // state 0 after the last tail step
   const unsigned fullBytes = frameBits / 8;
   if (frameBits % 8 != 0) {  // the partial last byte; bits past the frame are the zero tail
-    for (unsigned t = frameBits; t-- > 8 * fullBytes;) traceBit(decisions, table, t, history);
+    for (unsigned t = frameBits; t-- > 8 * fullBytes;) traceBit(rowOf(table, t), words[t], history);
     outputBits[fullBytes] = table.reversedBytes[history & 255];
   }
   if (fullBytes >= mergeBytes + 6 * 10) {
-    traceSegments<6>(decisions, table, fullBytes, history, outputBits);
+    traceSegments<6>(words, table, fullBytes, history, outputBits);
   } else if (fullBytes >= mergeBytes + 3 * 10) {
-    traceSegments<3>(decisions, table, fullBytes, history, outputBits);
+    traceSegments<3>(words, table, fullBytes, history, outputBits);
   } else {
-    traceBytes(decisions, table, 0, fullBytes, history, outputBits);
+    traceBytes(words, table, 0, fullBytes, history, outputBits);
   }
 }
 

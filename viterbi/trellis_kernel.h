@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 
 #include "decoder_core.h"
 
@@ -31,11 +30,7 @@ struct TrellisKernel {
   // Layouts of the path metrics cycle with this period (see the ops struct); the
   // steps are run in whole blocks of both periods.
   static constexpr unsigned phases = Ops::phases;
-  // Steps run in unrolled groups of a whole number of layout cycles and of blocks
-  // of eight steps (whose decisions are stored together), and in superblocks of
-  // those and of branch-metric batches.
-  static constexpr unsigned groupSteps = phases == 1 ? 8 : 8 * phases;
-  static constexpr unsigned superSteps = std::lcm(blockSteps, groupSteps);
+  static constexpr unsigned superSteps = blockSteps * phases;
 
   struct Constants {
     Vec low6;  // 0x3F: complements a branch metric
@@ -139,74 +134,60 @@ struct TrellisKernel {
     }
   }
 
-  // Subtracts from every metric the least byte of `least`, which holds the least
-  // new metric of each lane pair.
-  static inline void renormalise(Vec metrics[vectors], Vec least) {
+  static inline void renormalise(Vec metrics[vectors]) {
+    Vec least = metrics[0];
+    for (unsigned v = 1; v < vectors; ++v) least = Ops::min(least, metrics[v]);
     const Vec amount = Ops::broadcastMinimum(least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::subs(metrics[v], amount);
   }
 
-  // The survivor state of the kernel: path metrics, and the decisions of the
-  // current block of eight steps, one byte per successor, the newest step in bit 0.
-  struct Trellis {
-    Vec metrics[vectors];
-    Vec evenDecisions[groups];  // successors 2j
-    Vec oddDecisions[groups];   // successors 2j + 1
-  };
-
   // One add-compare-select step over all 64 states. Group g pairs the predecessors
   // j and j + 32 of its butterflies lane by lane and yields successors 2j and
   // 2j + 1; which butterfly a lane holds depends on the layout of the phase.
-  template <unsigned layout>
-  __attribute__((always_inline)) static inline void step(Trellis& trellis, const uint8_t* record,
-                                                         const Constants& constants) {
+  template <unsigned phase>
+  __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
+                                                         const Constants& constants, uint64_t* decisionWord) {
     Vec branch[groups];
-    Ops::template spread<layout>(record, constants.ops, branch);
-    Vec next[vectors], least;
+    Ops::template spread<phase>(record, constants.ops, branch);
+    Vec next[vectors], evenDecisions[groups], oddDecisions[groups];
     for (unsigned g = 0; g < groups; ++g) {
-      const Vec low = trellis.metrics[g], high = trellis.metrics[g + groups];
+      const Vec low = metrics[g], high = metrics[g + groups];
       const Vec metric = branch[g], complement = Ops::xor_(metric, constants.low6);
       const Vec evenFromHigh = Ops::adds(high, complement);
       const Vec oddFromHigh = Ops::adds(high, metric);
       const Vec evenBest = Ops::min(Ops::adds(low, metric), evenFromHigh);
       const Vec oddBest = Ops::min(Ops::adds(low, complement), oddFromHigh);
-      // A tie takes the predecessor j + 32: decision 1. The comparison gives 0 or
-      // -1 per byte; doubling and subtracting shifts it in without leaving the
-      // vector unit (moving masks out to integer registers costs more).
-      trellis.evenDecisions[g] = Ops::sub8(Ops::add8(trellis.evenDecisions[g], trellis.evenDecisions[g]),
-                                           Ops::cmpeq(evenBest, evenFromHigh));
-      trellis.oddDecisions[g] = Ops::sub8(Ops::add8(trellis.oddDecisions[g], trellis.oddDecisions[g]),
-                                          Ops::cmpeq(oddBest, oddFromHigh));
-      Ops::template interleave<layout>(evenBest, oddBest, next[2 * g], next[2 * g + 1]);
-      // The least of the four candidates of a butterfly, straight from the old
-      // metrics: the reduction for a renormalisation need not wait for this step.
-      const Vec butterflyLeast = Ops::adds(Ops::min(low, high), Ops::min(metric, complement));
-      least = g == 0 ? butterflyLeast : Ops::min(least, butterflyLeast);
+      // A tie takes the predecessor j + 32: decision 1.
+      evenDecisions[g] = Ops::cmpeq(evenBest, evenFromHigh);
+      oddDecisions[g] = Ops::cmpeq(oddBest, oddFromHigh);
+      Ops::template interleave<phase>(evenBest, oddBest, next[2 * g], next[2 * g + 1]);
     }
-    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
-    for (unsigned v = 0; v < vectors; ++v) trellis.metrics[v] = next[v];
+    const uint32_t evenHalf = Ops::template decisionHalf<phase>(evenDecisions, constants.ops);
+    const uint32_t oddHalf = Ops::template decisionHalf<phase>(oddDecisions, constants.ops);
+    *decisionWord = uint64_t{oddHalf} << 32 | evenHalf;
+    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next);
+    for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
   }
 
-  // Steps `phase`.. of a group of groupSteps steps, or only up to `count`; the
-  // decisions are stored after every eighth step.
+  // Steps of phases first..phases-1 in order (a whole cycle of layouts when
+  // first is 0), or only the first `count` of them.
   template <unsigned phase = 0>
-  __attribute__((always_inline)) static inline void steps(Trellis& trellis, const uint8_t* records,
-                                                          const Constants& constants, uint8_t* decisionBlocks,
-                                                          unsigned count = groupSteps) {
-    if constexpr (phase < groupSteps) {
+  __attribute__((always_inline)) static inline void steps(Vec metrics[vectors], const uint8_t* records,
+                                                          const Constants& constants, uint64_t* decisions,
+                                                          unsigned count = phases) {
+    if constexpr (phase < phases) {
       if (phase >= count) return;
-      step<phase % phases>(trellis, records + recordBytes * phase, constants);
-      if constexpr (phase % 8 == 7)
-        Ops::storeDecisions(decisionBlocks + 8 * (phase - 7), trellis.evenDecisions, trellis.oddDecisions);
-      steps<phase + 1>(trellis, records, constants, decisionBlocks, count);
+      step<phase>(metrics, records + recordBytes * phase, constants, decisions + phase);
+      steps<phase + 1>(metrics, records, constants, decisions, count);
     }
   }
 
-  // Branch-metric records of `count` steps (count <= superSteps); a last partial
-  // batch comes from a zero-padded copy, so nothing is read past the frame.
+  // Branch-metric records of `count` steps from t on (count <= superSteps); a
+  // last partial batch comes from a zero-padded copy, so nothing is read past
+  // the frame.
   static inline void recordsFor(const int32_t* softSymbols, unsigned count, uint8_t* records) {
     Vec branch[8];
-    for (unsigned batch = 0; batch < superSteps / blockSteps; ++batch) {
+    for (unsigned batch = 0; batch < phases; ++batch) {
       const unsigned first = batch * blockSteps;
       if (first >= count) break;
       if (first + blockSteps <= count) {
@@ -223,33 +204,23 @@ struct TrellisKernel {
   static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
     if (frameBits > maxFrameBits) return 1;
     const unsigned stepCount = frameBits + tailSteps;
-    uint8_t* decisions = decisionBuffer;
+    uint64_t* decisions = decisionBuffer;
     const Constants constants = {Ops::set1(0x3F), Ops::constants()};
-    Trellis trellis;
-    for (unsigned v = 0; v < vectors; ++v) trellis.metrics[v] = Ops::load(initialMetrics.bytes + width * v);
-    for (unsigned g = 0; g < groups; ++g) trellis.evenDecisions[g] = trellis.oddDecisions[g] = Ops::set1(0);
+    Vec metrics[vectors];
+    for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
     alignas(64) uint8_t records[superSteps * recordBytes];
     unsigned t = 0;
     for (; t + superSteps <= stepCount; t += superSteps) {
       recordsFor(softSymbols + 4 * t, superSteps, records);
-      for (unsigned i = 0; i < superSteps; i += groupSteps)
-        steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i));
+      for (unsigned i = 0; i < superSteps; i += phases)
+        steps(metrics, records + recordBytes * i, constants, decisions + t + i);
     }
     if (t < stepCount) {
       const unsigned rest = stepCount - t;
       recordsFor(softSymbols + 4 * t, rest, records);
       unsigned i = 0;
-      for (; i + groupSteps <= rest; i += groupSteps)
-        steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i));
-      if (i < rest) steps(trellis, records + recordBytes * i, constants, decisions + 8 * (t + i), rest - i);
-      if (rest % 8 != 0) {  // the last partial block, its steps in the same bits as a full one's
-        for (unsigned k = rest % 8; k < 8; ++k)
-          for (unsigned g = 0; g < groups; ++g) {
-            trellis.evenDecisions[g] = Ops::add8(trellis.evenDecisions[g], trellis.evenDecisions[g]);
-            trellis.oddDecisions[g] = Ops::add8(trellis.oddDecisions[g], trellis.oddDecisions[g]);
-          }
-        Ops::storeDecisions(decisions + 8 * (stepCount - stepCount % 8), trellis.evenDecisions, trellis.oddDecisions);
-      }
+      for (; i + phases <= rest; i += phases) steps(metrics, records + recordBytes * i, constants, decisions + t + i);
+      if (i < rest) steps(metrics, records + recordBytes * i, constants, decisions + t + i, rest - i);
     }
     traceBack(frameBits, decisions, Ops::tracebackTable, outputBits);
     return 0;
