@@ -5,7 +5,8 @@
 // holds x_t, bit 1 x_t+1 and so on, so its six low bits are the state of one step
 // earlier with its bits reversed. A table turns them into the position of that
 // state's decision in the next word, whatever layout the kernel stored it in, and
-// the decision enters the register with one bt and one adc.
+// the decision enters the register with one bt and one adc (or rcl, when the
+// register is kept to one byte).
 //
 // That chain is serial, so the frame is cut into segments traced side by side.
 // Only the top one starts from the known state 0; each lower one starts from an
@@ -64,58 +65,83 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
   }
 }
 
-constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes
+constexpr unsigned mergeBytes = 6;  // least run of a guessed chain before it writes
+
+// One chain: the history of its path (one byte; its upper bits stay zero), the
+// words of its current byte m (words[8m]..), where that byte goes, and the table
+// row of the byte's first bit.
+struct Chain {
+  uint64_t history;
+  const uint64_t* words;
+  uint8_t* output;
+  const uint8_t* baseRow;
+};
+
+// Bit i (i = 0..7) of a chain's byte m is bit 8m + 7 - i, with the table row
+// baseRow - 256 i (rows repeat with period 5).
+template <unsigned i>
+inline void traceChainBit(const Chain& chain, uint64_t& history) {
+  const uint64_t position = (chain.baseRow - 256 * i)[history];
+  __asm__("btq %[position], %[word]\n\t"
+          "rclb $1, %b[history]"
+          : [history] "+q"(history)
+          : [word] "r"(chain.words[7 - i]), [position] "r"(position)
+          : "cc");
+}
+
+// The row of the first bit of byte m: layout (8m + 13) mod 5, as a row 7..11.
+inline const uint8_t* baseRowOf(const TracebackTable& table, unsigned m) {
+  return table.rows[7 + (8 * m + 6) % cyclingLayouts];
+}
 
 // Bytes 0..fullBytes - 1 by `chains` chains side by side, from the exact history
-// at byte fullBytes. Segments are multiples of 5 bytes long, so that every chain
-// is at the same layout phase in each round.
+// at byte fullBytes. Chain 0 takes the top `rounds` bytes from the exact state;
+// chain k > 0 takes the `segment` bytes below chain k - 1's, after a run of at
+// least mergeBytes bytes from an arbitrary state.
 template <unsigned chains>
 void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
                    uint8_t* outputBits) {
-  static_assert(chains <= 6, "chain k's words are reached from two bases by k times a stride");
-  const unsigned segment = (fullBytes - mergeBytes) / chains / 5 * 5;  // bytes of chains 1..
-  const unsigned rounds = fullBytes - (chains - 1) * segment;          // bytes of chain 0
-  const unsigned firstWritten = rounds - segment;
-  uint64_t history[chains];
-  uint64_t guess[chains];
-  history[0] = exact;
-  for (unsigned k = 1; k < chains; ++k) history[k] = 0;
-  // Chain k's byte is `segment` bytes below chain k - 1's: addressed as base,
-  // base + stride * 1, 2, 4 and thirdBase + stride * 0, 2 (k = 3, 5), so the
-  // chains need no pointer each.
-  const ptrdiff_t wordStride = -static_cast<ptrdiff_t>(64 * segment);
-  const ptrdiff_t byteStride = -static_cast<ptrdiff_t>(segment);
-  const char* wordBase = reinterpret_cast<const char*>(words + 8 * (fullBytes - 1));
-  uint8_t* outputBase = outputBits + fullBytes - 1;
-  auto chainWords = [&](unsigned k) -> const uint64_t* {
-    const char* base = k == 3 || k == 5 ? wordBase + 3 * wordStride : wordBase;
-    const unsigned steps = k == 3 || k == 5 ? k - 3 : k;
-    return reinterpret_cast<const uint64_t*>(base + steps * wordStride);
-  };
-  // Bit i of a byte m is bit 8m + 7 - i, of the step of layout (8m + 13 - i) mod 5:
-  // row baseRow - i, with baseRow in 7..11.
-  unsigned baseRow = 7 + (8 * (fullBytes - 1) + 6) % 5;
-  for (unsigned round = 0; round < rounds; ++round) {
-    if (round == firstWritten)
-      for (unsigned k = 1; k < chains; ++k) guess[k] = history[k];
-    const uint8_t* base = table.rows[baseRow];
-    for (unsigned i = 0; i < 8; ++i)
-      for (unsigned k = 0; k < chains; ++k) traceBit(base - 256 * i, chainWords(k)[7 - i], history[k]);
-    outputBase[0] = table.reversedBytes[history[0] & 255];
-    if (round >= firstWritten)
-      for (unsigned k = 1; k < chains; ++k) outputBase[k * byteStride] = table.reversedBytes[history[k] & 255];
-    wordBase -= 64;
-    --outputBase;
-    baseRow = baseRow >= 10 ? baseRow - 3 : baseRow + 2;
+  const unsigned segment = (fullBytes - mergeBytes) / chains;
+  const unsigned rounds = fullBytes - (chains - 1) * segment;
+  const unsigned warmUp = rounds - segment;  // rounds before chains k > 0 write
+  Chain chain[chains];
+  for (unsigned k = 0; k < chains; ++k) {
+    const unsigned first = fullBytes - 1 - k * segment;
+    chain[k] = {k == 0 ? exact & 255 : 0, words + 8 * first, outputBits + first, baseRowOf(table, first)};
   }
+  auto round = [&](bool guessesWrite) {
+    uint64_t history[chains];
+    for (unsigned k = 0; k < chains; ++k) history[k] = chain[k].history;
+    // Bit by bit across the chains, so that their dependency chains overlap.
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<0>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<1>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<2>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<3>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<4>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<5>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<6>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) traceChainBit<7>(chain[k], history[k]);
+    for (unsigned k = 0; k < chains; ++k) {
+      if (k == 0 || guessesWrite) *chain[k].output = table.reversedBytes[history[k]];
+      chain[k].history = history[k];
+      chain[k].words -= 8;
+      --chain[k].output;
+      // Byte m - 1 starts 8 layouts earlier: 3 rows down, within 7..11.
+      chain[k].baseRow += chain[k].baseRow >= table.rows[10] ? -3 * 256 : 2 * 256;
+    }
+  };
+  for (unsigned r = 0; r < warmUp; ++r) round(false);
+  uint64_t guess[chains];
+  for (unsigned k = 1; k < chains; ++k) guess[k] = chain[k].history;
+  for (unsigned r = warmUp; r < rounds; ++r) round(true);
   // A guessed segment is exact when it began in the state where the one above ended.
-  exact = history[0];
+  exact = chain[0].history;
   for (unsigned k = 1; k < chains; ++k) {
-    const unsigned high = (chains - k) * segment;
+    const unsigned high = fullBytes - rounds - (k - 1) * segment;
     if ((guess[k] & 63) != (exact & 63)) {
       traceBytes(words, table, high - segment, high, exact, outputBits);
     } else {
-      exact = history[k];
+      exact = chain[k].history;
     }
   }
 }
@@ -133,9 +159,9 @@ void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTab
     for (unsigned t = frameBits; t-- > 8 * fullBytes;) traceBit(rowOf(table, t), words[t], history);
     outputBits[fullBytes] = table.reversedBytes[history & 255];
   }
-  if (fullBytes >= mergeBytes + 6 * 10) {
+  if (fullBytes >= mergeBytes + 6 * 4) {
     traceSegments<6>(words, table, fullBytes, history, outputBits);
-  } else if (fullBytes >= mergeBytes + 3 * 10) {
+  } else if (fullBytes >= mergeBytes + 3 * 4) {
     traceSegments<3>(words, table, fullBytes, history, outputBits);
   } else {
     traceBytes(words, table, 0, fullBytes, history, outputBits);
