@@ -34,6 +34,7 @@ struct Ops128 {
   static constexpr unsigned recordBytes = level == sse2Level ? 16 : 8;
   // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
   static constexpr unsigned phases = 1;
+  static constexpr bool earlyMinimum = false;  // the step's throughput, not its latency, is what counts
   static constexpr const TracebackTable& tracebackTable = butterflyOrderTable;
   static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
 

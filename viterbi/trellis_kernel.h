@@ -134,9 +134,9 @@ struct TrellisKernel {
     }
   }
 
-  static inline void renormalise(Vec metrics[vectors]) {
-    Vec least = metrics[0];
-    for (unsigned v = 1; v < vectors; ++v) least = Ops::min(least, metrics[v]);
+  // Subtracts the least new metric from every one. `least` holds in each lane the
+  // least of some of them, together all.
+  static inline void renormalise(Vec metrics[vectors], Vec least) {
     const Vec amount = Ops::broadcastMinimum(least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::subs(metrics[v], amount);
   }
@@ -149,7 +149,7 @@ struct TrellisKernel {
                                                          const Constants& constants, uint64_t* decisionWord) {
     Vec branch[groups];
     Ops::template spread<phase>(record, constants.ops, branch);
-    Vec next[vectors], evenDecisions[groups], oddDecisions[groups];
+    Vec next[vectors], evenDecisions[groups], oddDecisions[groups], least;
     for (unsigned g = 0; g < groups; ++g) {
       const Vec low = metrics[g], high = metrics[g + groups];
       const Vec metric = branch[g], complement = Ops::xor_(metric, constants.low6);
@@ -161,11 +161,17 @@ struct TrellisKernel {
       evenDecisions[g] = Ops::cmpeq(evenBest, evenFromHigh);
       oddDecisions[g] = Ops::cmpeq(oddBest, oddFromHigh);
       Ops::template interleave<phase>(evenBest, oddBest, next[2 * g], next[2 * g + 1]);
+      // For a renormalisation: the least new metric of each butterfly. Where the
+      // step's latency matters most it comes straight from the old metrics (the
+      // least of the four candidates), so the reduction need not wait for them.
+      const Vec butterflyLeast = Ops::earlyMinimum ? Ops::adds(Ops::min(low, high), Ops::min(metric, complement))
+                                                   : Ops::min(evenBest, oddBest);
+      least = g == 0 ? butterflyLeast : Ops::min(least, butterflyLeast);
     }
     const uint32_t evenHalf = Ops::template decisionHalf<phase>(evenDecisions, constants.ops);
     const uint32_t oddHalf = Ops::template decisionHalf<phase>(oddDecisions, constants.ops);
     *decisionWord = uint64_t{oddHalf} << 32 | evenHalf;
-    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next);
+    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
   }
 
