@@ -33,7 +33,7 @@ constexpr Tables makeTables() {
 }
 
 // Lanes run in two 128-bit halves for the in-lane operations: in the branch-metric
-// batch half 0 takes steps 0..15 of a block and half 1 steps 16..31.
+// batch half 0 takes the even steps of a block of 32 and half 1 the odd ones.
 struct Ops256 {
   using Vec = __m256i;
   static constexpr unsigned width = 32;
@@ -44,14 +44,15 @@ struct Ops256 {
   static constexpr const TracebackTable& tracebackTable = cyclingLayoutTable;
 
   static Vec load(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
-  static Vec loadSteps(const int32_t* p) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * 16));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  // Both halves at once: one load takes steps 2 slot and 2 slot + 1 of a batch of
+  // 32, so half 0 works on the even steps and half 1 on the odd ones.
+  static Vec loadSteps(const int32_t* symbols, unsigned slot) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(symbols + 8 * slot));
   }
-  static void storeLanes(uint8_t* p, size_t laneStride, Vec v) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + laneStride), _mm256_extracti128_si256(v, 1));
+  // Lanes `lane` and lane + 1 of both halves are steps 2 lane .. 2 lane + 3; the
+  // quadword exchange puts their records in step order.
+  static void storeRecordLanes(uint8_t* records, unsigned lane, Vec v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(records + 16 * lane), _mm256_permute4x64_epi64(v, 0xD8));
   }
   static Vec set1(uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
   static Vec packs32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }

@@ -39,8 +39,14 @@ struct Ops128 {
   static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
 
   static Vec load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-  static Vec loadSteps(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void storeLanes(uint8_t* p, size_t, Vec v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+  // The four symbols of step `slot` of a batch.
+  static Vec loadSteps(const int32_t* symbols, unsigned slot) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + 4 * slot));
+  }
+  // The records of the steps of lanes `lane`.. of a batch (one or two of them).
+  static void storeRecordLanes(uint8_t* records, unsigned lane, Vec v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(records + recordBytes * lane), v);
+  }
   static Vec set1(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
   static Vec packs32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
   static Vec packus16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }

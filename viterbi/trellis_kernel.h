@@ -47,10 +47,10 @@ struct TrellisKernel {
     Vec quads[4];  // per 128-bit lane: four steps of four symbol bytes
     for (unsigned m = 0; m < 4; ++m) {
       // Signed then unsigned saturation clamps every symbol to 0..255.
-      const Vec low = Ops::packs32(Ops::loadSteps(symbols + 4 * slot[4 * m]),
-                                   Ops::loadSteps(symbols + 4 * slot[4 * m + 1]));
-      const Vec high = Ops::packs32(Ops::loadSteps(symbols + 4 * slot[4 * m + 2]),
-                                    Ops::loadSteps(symbols + 4 * slot[4 * m + 3]));
+      const Vec low = Ops::packs32(Ops::loadSteps(symbols, slot[4 * m]),
+                                   Ops::loadSteps(symbols, slot[4 * m + 1]));
+      const Vec high = Ops::packs32(Ops::loadSteps(symbols, slot[4 * m + 2]),
+                                    Ops::loadSteps(symbols, slot[4 * m + 3]));
       quads[m] = Ops::packus16(low, high);
     }
     const Vec t0 = Ops::unpacklo8(quads[0], quads[1]), t1 = Ops::unpackhi8(quads[0], quads[1]);
@@ -84,7 +84,6 @@ struct TrellisKernel {
   // bm[0..7]; sixteen-byte records (for the shuffle-less SSE2 spread) hold the
   // metrics of butterflies 0..15 in lane order, made of four distinct words.
   static inline void storeRecords(const Vec metrics[8], uint8_t* records) {
-    constexpr unsigned laneStride = 16 * recordBytes;  // bytes per 128-bit lane of steps
     if constexpr (recordBytes == 8) {
       Vec pairs[4][2];
       for (unsigned i = 0; i < 4; ++i) {
@@ -96,8 +95,8 @@ struct TrellisKernel {
           const Vec low = q ? Ops::unpackhi16(pairs[0][h], pairs[1][h]) : Ops::unpacklo16(pairs[0][h], pairs[1][h]);
           const Vec high = q ? Ops::unpackhi16(pairs[2][h], pairs[3][h]) : Ops::unpacklo16(pairs[2][h], pairs[3][h]);
           const unsigned step = 8 * h + 4 * q;
-          Ops::storeLanes(records + recordBytes * step, laneStride, Ops::unpacklo32(low, high));
-          Ops::storeLanes(records + recordBytes * (step + 2), laneStride, Ops::unpackhi32(low, high));
+          Ops::storeRecordLanes(records, step, Ops::unpacklo32(low, high));
+          Ops::storeRecordLanes(records, step + 2, Ops::unpackhi32(low, high));
         }
     } else {
       // Butterflies 0..15 read the words P Q Q P R S S R (P = code words of lanes 0
@@ -127,8 +126,8 @@ struct TrellisKernel {
             const Vec pqqp = r ? Ops::unpackhi32(pq, qp) : Ops::unpacklo32(pq, qp);
             const Vec rssr = r ? Ops::unpackhi32(rs, sr) : Ops::unpacklo32(rs, sr);
             const unsigned step = 8 * h + 4 * q + 2 * r;
-            Ops::storeLanes(records + recordBytes * step, laneStride, Ops::unpacklo64(pqqp, rssr));
-            Ops::storeLanes(records + recordBytes * (step + 1), laneStride, Ops::unpackhi64(pqqp, rssr));
+            Ops::storeRecordLanes(records, step, Ops::unpacklo64(pqqp, rssr));
+            Ops::storeRecordLanes(records, step + 1, Ops::unpackhi64(pqqp, rssr));
           }
         }
     }
