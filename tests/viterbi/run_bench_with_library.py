@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""viterbi_bench run end to end with our library as the library under test, on Linux
+or the Windows build under Wine.
+
+The program, our library and the reference library are copied into a folder of their
+own, with a local application-data folder beside them whose viterbi/viterbi.txt holds
+"2". The program runs there with standard input at end of file. Checked: exit status 0;
+one run per variant the printed instruction-set line lets run (SSE2 always; SSSE3,
+SSE4.1, AVX and AVX2 when listed; never AVX512F), in that order; every run's BER line
+the same as the reference's; the selection file put back to exactly b"2". The whole
+output goes into the log.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--target", choices=["linux", "windows"], required=True)
+parser.add_argument("--bench", required=True)
+parser.add_argument("--library", required=True)
+parser.add_argument("--reference", required=True)
+parser.add_argument("--wine-run", required=True)
+args = parser.parse_args()
+
+WINDOWS = args.target == "windows"
+LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
+REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
+PROGRAM = os.path.basename(args.bench)
+SELECTION = b"2"
+# Variants in the order the program measures them, with the instruction set that
+# must be listed for each; SSE2 needs none.
+VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2")]
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def run(folder, appdata):
+    if WINDOWS:
+        command = "set LOCALAPPDATA=%s&& %s" % (windows_path(appdata), PROGRAM)
+        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LOCALAPPDATA": appdata,
+           "XDG_CONFIG_HOME": os.path.join(folder, "config"), "HOME": os.path.join(folder, "home")}
+    return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=1200)
+
+
+def check(output):
+    problems = []
+    sets_line = re.search(r"^Instruction sets: (.*)$", output, re.M)
+    if not sets_line:
+        return ["no instruction-set line"]
+    listed = sets_line.group(1).split(", ")
+    if listed[0] != "SSE2":
+        problems.append("instruction sets do not start with SSE2: %r" % listed)
+    expected = [name for name, needs in VARIANTS if needs is None or needs in listed]
+
+    if "Inifile of" in output:
+        problems.append("the program did not find the selection file")
+    reference = re.search(r'^Testing function "deconvolve" from %s with 10000 calls\.\.\.\n(BER .*)$'
+                          % re.escape(REFERENCE), output, re.M)
+    if not reference:
+        return problems + ["no reference run with a BER line"]
+    reference_ber = reference.group(1)
+
+    runs = re.findall(r'^Testing function "deconvolve" \((.*)\) from (.*) with 10000 calls\.\.\.\n(.*)$',
+                      output, re.M)
+    names = [name for name, _, _ in runs]
+    if names != expected:
+        problems.append("runs %r, expected %r for instruction sets %r" % (names, expected, listed))
+    for name, library, ber in runs:
+        if library != LIBRARY:
+            problems.append("run %s from %r, expected %s" % (name, library, LIBRARY))
+        if ber != reference_ber:
+            problems.append("run %s: %r, the reference %r" % (name, ber, reference_ber))
+    if "AVX512F" in names:
+        problems.append("an AVX512F run, and there is no such variant")
+    # Each run measures the four bitrates.
+    timings = re.findall(r"^Bitrate: +\d+\tFramebits: +\d+\tTime: .*$", output, re.M)
+    if len(timings) != 4 * (1 + len(runs)):
+        problems.append("%d timing lines for %d runs and the reference" % (len(timings), len(runs)))
+    return problems
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="vt-bench-")
+    problems = []
+    try:
+        shutil.copy2(args.bench, folder)
+        shutil.copy2(args.library, os.path.join(folder, LIBRARY))
+        shutil.copy2(args.reference, os.path.join(folder, REFERENCE))
+        appdata = os.path.join(folder, "appdata")
+        for name in ("appdata/viterbi", "config", "home"):
+            os.makedirs(os.path.join(folder, name))
+        selection_file = os.path.join(appdata, "viterbi", "viterbi.txt")
+        with open(selection_file, "wb") as f:
+            f.write(SELECTION)
+
+        result = run(folder, appdata)
+        output = result.stdout.decode("latin-1")
+        if WINDOWS:
+            output = output.replace("\r\n", "\n")
+        print(output)
+        if result.stderr:
+            print("standard error:\n" + result.stderr.decode("latin-1"))
+        if result.returncode != 0:
+            problems.append("exit status %d" % result.returncode)
+        problems += check(output)
+        with open(selection_file, "rb") as f:
+            after = f.read()
+        if after != SELECTION:
+            problems.append("selection file afterwards %r, expected %r" % (after, SELECTION))
+    except Exception as error:  # a broken run is a failure, not a crash of the harness
+        problems.append("%s: %s" % (type(error).__name__, error))
+    if problems:
+        print("FAIL (kept in %s)" % folder)
+        for problem in problems:
+            print("  " + problem)
+        return 1
+    shutil.rmtree(folder, ignore_errors=True)
+    print("ok (%s)" % args.target)
+    return 0
+
+
+sys.exit(main())
