@@ -1,0 +1,107 @@
+// Processor detection: the CPUID and XGETBV rules on made-up registers, the
+// capability word the library reports, and (on Linux) this machine's own flags.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "cpu_caps.h"
+#include "variants.h"
+
+namespace {
+
+using namespace viterbi;
+
+// CPUID leaf 1 ECX bits and leaf 7 EBX bit 5.
+constexpr uint32_t sse3 = 1u << 0, ssse3 = 1u << 9, fma = 1u << 12, sse41 = 1u << 19, sse42 = 1u << 20,
+                   osxsave = 1u << 27, avx = 1u << 28;
+constexpr uint32_t avx2 = 1u << 5;
+constexpr uint32_t everything = sse3 | ssse3 | fma | sse41 | sse42 | osxsave | avx;
+
+TEST(CpuFeatures, FollowCpuidAndTheOperatingSystem) {
+  struct Case {
+    const char* what;
+    CpuidFacts facts;
+    uint32_t features;
+  };
+  const Case cases[] = {
+      {"nothing", {0, 0, 0}, 0},
+      {"everything, YMM saved", {everything, avx2, 0x7}, 0x7F},
+      {"SSE only", {sse3 | ssse3 | sse41 | sse42, avx2, 0}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"AVX without OSXSAVE", {everything & ~osxsave, avx2, 0x7}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"XMM saved, YMM not", {everything, avx2, 0x3}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"YMM saved, XMM not", {everything, avx2, 0x5}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"AVX2 flag without AVX", {everything & ~avx, avx2, 0x7}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"FMA without AVX", {everything & ~avx, 0, 0x7}, capSse3 | capSsse3 | capSse41 | capSse42},
+      {"AVX without AVX2", {everything, 0, 0x7}, 0x7F & ~capAvx2},
+      {"AVX-512 state saved too", {everything, avx2, 0xE7}, 0x7F},
+  };
+  for (const Case& c : cases) EXPECT_EQ(featuresFrom(c.facts), c.features) << c.what;
+}
+
+TEST(ReportedCaps, GateOnlyVariantsThatCanRun) {
+  struct Case {
+    uint32_t features;
+    uint32_t caps;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {0x7F, 0x7F},  // never bit 7: there is no AVX-512 variant
+      {capSse3, capSse3},
+      {capSse3 | capSsse3, capSse3 | capSsse3},
+      {capSsse3, 0},  // the SSSE3 variant may use SSE3 too
+      {capSse42 | capFma3, capSse42 | capFma3},
+      {0x7F & ~capSse42, capSse3 | capSsse3 | capSse41 | capFma3},  // AVX needs what -mavx implies
+      {0x7F & ~capAvx2, 0x7F & ~capAvx2},
+      {capAvx | capAvx2, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reportedCaps(c.features), c.caps) << std::hex << "features " << c.features;
+}
+
+TEST(ReportedCaps, AgreeWithWhatTheDispatchRuns) {
+  const uint32_t features = processorFeatures();
+  const uint32_t caps = reportedCaps(features);
+  const uint32_t gates[] = {0, capSsse3, capSse41, capAvx, capAvx2};
+  for (unsigned i = 0; i < variantCount; ++i) {
+    const Variant& v = variants[i];
+    const bool runs = (v.requiredCaps & ~features) == 0;
+    if (v.digit > 0) {
+      EXPECT_EQ((caps & gates[v.digit]) != 0, runs) << v.name;
+    }
+    EXPECT_EQ(&variantFor(v.digit, features) == &v, runs) << v.name;
+  }
+  EXPECT_EQ(caps & capAvx512, 0u);
+}
+
+// Linux only: /proc/cpuinfo lists the flags that the processor has and the kernel
+// lets programs use (SSE3 is "pni"; AVX, AVX2 and FMA need the saved YMM state).
+TEST(ReportedCaps, MatchThisMachinesFlags) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo here";
+  std::set<std::string> flags;
+  for (std::string line; std::getline(cpuinfo, line);)
+    if (line.rfind("flags", 0) == 0) {
+      std::istringstream words(line.substr(line.find(':') + 1));
+      for (std::string flag; words >> flag;) flags.insert(flag);
+      break;
+    }
+  ASSERT_FALSE(flags.empty());
+  auto has = [&](const char* flag) { return flags.count(flag) != 0; };
+  const bool ssse3Runs = has("pni") && has("ssse3");
+  const bool sse41Runs = ssse3Runs && has("sse4_1");
+  const bool avxRuns = sse41Runs && has("sse4_2") && has("avx");
+  const bool avx2Runs = avxRuns && has("avx2");
+  const uint32_t caps = reportedCaps(processorFeatures());
+  EXPECT_EQ((caps & capSse3) != 0, has("pni"));
+  EXPECT_EQ((caps & capSsse3) != 0, ssse3Runs);
+  EXPECT_EQ((caps & capSse41) != 0, sse41Runs);
+  EXPECT_EQ((caps & capSse42) != 0, has("sse4_2"));
+  EXPECT_EQ((caps & capAvx) != 0, avxRuns);
+  EXPECT_EQ((caps & capAvx2) != 0, avx2Runs);
+  EXPECT_EQ((caps & capFma3) != 0, has("fma"));
+  EXPECT_EQ(caps & capAvx512, 0u);
+}
+
+}  // namespace

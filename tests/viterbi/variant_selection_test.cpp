@@ -1,0 +1,42 @@
+// Which variant a selection digit gives on processors of different means.
+#include <gtest/gtest.h>
+
+#include "cpu_caps.h"
+#include "variants.h"
+
+namespace {
+
+using namespace viterbi;
+
+constexpr uint32_t all = capSse3 | capSsse3 | capSse41 | capSse42 | capAvx | capAvx2 | capFma3;
+constexpr uint32_t noAvx2 = all & ~capAvx2;
+constexpr uint32_t sse41Only = capSse3 | capSsse3 | capSse41;
+
+TEST(VariantSelection, DigitsPickTheirVariantOrTheBestThatRuns) {
+  struct Case {
+    uint32_t features;
+    int digit;
+    const char* variant;
+  };
+  const Case cases[] = {
+      {all, 0, "SSE2"},       {all, 1, "SSSE3"},     {all, 2, "SSE4.1"},     {all, 3, "AVX"},
+      {all, 4, "AVX2"},       {all, 5, "AVX2"},      {all, -1, "AVX2"},      {noAvx2, 4, "AVX"},
+      {noAvx2, 3, "AVX"},     {noAvx2, 1, "SSSE3"},  {sse41Only, 4, "SSE4.1"}, {sse41Only, 3, "SSE4.1"},
+      {sse41Only, 0, "SSE2"}, {0, 4, "SSE2"},        {0, 1, "SSE2"},         {0, -1, "SSE2"},
+      {capSsse3, 1, "SSE2"},  // SSSE3 without SSE3 does not count
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(variantFor(c.digit, c.features).name, c.variant)
+        << "digit " << c.digit << ", features " << std::hex << c.features;
+}
+
+TEST(VariantSelection, TableIsBestFirstAndEndsWithSse2) {
+  for (unsigned i = 1; i < variantCount; ++i)
+    EXPECT_EQ(variants[i].requiredCaps & ~variants[i - 1].requiredCaps, 0u)
+        << variants[i].name << " needs what " << variants[i - 1].name << " does not";
+  EXPECT_STREQ(variants[variantCount - 1].name, "SSE2");
+  EXPECT_EQ(variants[variantCount - 1].requiredCaps, 0u);
+  EXPECT_STREQ(bestVariant(processorFeatures()).name, variantFor(-1, processorFeatures()).name);
+}
+
+}  // namespace
