@@ -60,6 +60,8 @@ def check(output):
     if listed[0] != "SSE2":
         problems.append("instruction sets do not start with SSE2: %r" % listed)
     expected = [name for name, needs in VARIANTS if needs is None or needs in listed]
+    if "AVX512F+BW+VL" in listed:
+        problems.append("AVX512F+BW+VL listed, and the library has no such variant")
 
     if "Inifile of" in output:
         problems.append("the program did not find the selection file")
