@@ -213,19 +213,20 @@ struct TrellisKernel {
     const Constants constants = {Ops::set1(0x3F), Ops::constants()};
     Vec metrics[vectors];
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
-    alignas(64) uint8_t records[superSteps * recordBytes];
-    unsigned t = 0;
-    for (; t + superSteps <= stepCount; t += superSteps) {
-      recordsFor(softSymbols + 4 * t, superSteps, records);
-      for (unsigned i = 0; i < superSteps; i += phases)
-        steps(metrics, records + recordBytes * i, constants, decisions + t + i);
-    }
-    if (t < stepCount) {
-      const unsigned rest = stepCount - t;
-      recordsFor(softSymbols + 4 * t, rest, records);
+    // The records of the next superblock are worked out ahead, before the steps of
+    // this one, which do not wait for them: the two overlap.
+    alignas(64) uint8_t records[2][superSteps * recordBytes];
+    recordsFor(softSymbols, stepCount < superSteps ? stepCount : superSteps, records[0]);
+    for (unsigned t = 0, current = 0; t < stepCount; t += superSteps, current ^= 1) {
+      const unsigned next = t + superSteps;
+      if (next < stepCount)
+        recordsFor(softSymbols + 4 * next, stepCount - next < superSteps ? stepCount - next : superSteps,
+                   records[current ^ 1]);
+      const uint8_t* stepRecords = records[current];
+      const unsigned count = stepCount - t < superSteps ? stepCount - t : superSteps;
       unsigned i = 0;
-      for (; i + phases <= rest; i += phases) steps(metrics, records + recordBytes * i, constants, decisions + t + i);
-      if (i < rest) steps(metrics, records + recordBytes * i, constants, decisions + t + i, rest - i);
+      for (; i + phases <= count; i += phases) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
+      if (i < count) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i, count - i);
     }
     traceBack(frameBits, decisions, Ops::tracebackTable, outputBits);
     return 0;
