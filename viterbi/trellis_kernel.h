@@ -187,23 +187,22 @@ struct TrellisKernel {
     }
   }
 
-  // Branch-metric records of `count` steps from t on (count <= superSteps); a
-  // last partial batch comes from a zero-padded copy, so nothing is read past
-  // the frame.
-  static inline void recordsFor(const int32_t* softSymbols, unsigned count, uint8_t* records) {
+  // Branch-metric records of batch `batch` of a superblock of `count` steps; a
+  // last partial batch comes from a zero-padded copy, so nothing is read past the
+  // frame. Returns false when the superblock has no such batch.
+  static inline bool batchRecords(const int32_t* softSymbols, unsigned count, unsigned batch, uint8_t* records) {
+    const unsigned first = batch * blockSteps;
+    if (first >= count) return false;
     Vec branch[8];
-    for (unsigned batch = 0; batch < phases; ++batch) {
-      const unsigned first = batch * blockSteps;
-      if (first >= count) break;
-      if (first + blockSteps <= count) {
-        branchMetrics(softSymbols + 4 * first, branch);
-      } else {
-        alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
-        memcpy(lastSymbols, softSymbols + 4 * first, 16 * (count - first));
-        branchMetrics(lastSymbols, branch);
-      }
-      storeRecords(branch, records + recordBytes * first);
+    if (first + blockSteps <= count) {
+      branchMetrics(softSymbols + 4 * first, branch);
+    } else {
+      alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
+      memcpy(lastSymbols, softSymbols + 4 * first, 16 * (count - first));
+      branchMetrics(lastSymbols, branch);
     }
+    storeRecords(branch, records + recordBytes * first);
+    return true;
   }
 
   static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
@@ -213,20 +212,30 @@ struct TrellisKernel {
     const Constants constants = {Ops::set1(0x3F), Ops::constants()};
     Vec metrics[vectors];
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
-    // The records of the next superblock are worked out ahead, before the steps of
-    // this one, which do not wait for them: the two overlap.
+    // The records of the next superblock are worked out while this one's steps
+    // run, a batch at a time between groups of steps that do not wait for them,
+    // so that the two overlap.
+    constexpr unsigned batches = superSteps / blockSteps;
+    constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;
     alignas(64) uint8_t records[2][superSteps * recordBytes];
-    recordsFor(softSymbols, stepCount < superSteps ? stepCount : superSteps, records[0]);
+    for (unsigned batch = 0; batchRecords(softSymbols, stepCount < superSteps ? stepCount : superSteps, batch, records[0]);
+         ++batch) {
+    }
     for (unsigned t = 0, current = 0; t < stepCount; t += superSteps, current ^= 1) {
       const unsigned next = t + superSteps;
-      if (next < stepCount)
-        recordsFor(softSymbols + 4 * next, stepCount - next < superSteps ? stepCount - next : superSteps,
-                   records[current ^ 1]);
+      const unsigned nextCount = next >= stepCount ? 0 : stepCount - next < superSteps ? stepCount - next : superSteps;
+      uint8_t* nextRecords = records[current ^ 1];
       const uint8_t* stepRecords = records[current];
       const unsigned count = stepCount - t < superSteps ? stepCount - t : superSteps;
-      unsigned i = 0;
-      for (; i + phases <= count; i += phases) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
+      unsigned i = 0, batch = 0;
+      if constexpr (batches == 1) batch = batchRecords(softSymbols + 4 * next, nextCount, 0, nextRecords);
+      for (; i + phases <= count; i += phases) {
+        if constexpr (batches > 1)
+          if (i == batch * stepsPerBatch && batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
+        steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
+      }
       if (i < count) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i, count - i);
+      while (batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
     }
     traceBack(frameBits, decisions, Ops::tracebackTable, outputBits);
     return 0;
