@@ -65,7 +65,7 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
   }
 }
 
-constexpr unsigned mergeBytes = 6;  // least run of a guessed chain before it writes
+constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes (80 bits)
 
 // One chain: the history of its path (one byte; its upper bits stay zero), the
 // words of its current byte m (words[8m]..), where that byte goes, and the table
