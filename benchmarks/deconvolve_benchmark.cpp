@@ -2,34 +2,19 @@
 // nanoseconds per decoded bit, with and without the clamp of the soft symbols.
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
-
+#include "frame_timing.h"
 #include "library_state.h"
-#include "test_frames.h"
 #include "viterbi_decoder.h"
 
 namespace {
 
-using DecodeFunction = int32_t (*)(uint32_t, const int32_t*, uint8_t*);
-
-void decodeFrames(benchmark::State& state, DecodeFunction decode) {
+void decodeFrames(benchmark::State& state, FrameDecodeFunction decode) {
   static const bool attached = vesk::attachLibrary(vesk::systemPageAllocator);
   if (!attached) {
     state.SkipWithError("library tables could not be allocated");
     return;
   }
-  const unsigned frameBits = static_cast<unsigned>(state.range(0));
-  std::mt19937 rng(1);
-  const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
-  std::vector<uint8_t> output((frameBits + 7) / 8);
-  for (auto _ : state) {
-    decode(frameBits, symbols.data(), output.data());
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * state.iterations(),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  timeFrameDecoding(state, decode);
 }
 
 void BM_Deconvolve(benchmark::State& state) { decodeFrames(state, vesk::decodeFrame); }

@@ -10,27 +10,11 @@
 
 #include "cpu_caps.h"
 #include "library_state.h"
-#include "test_frames.h"
+#include "frame_timing.h"
 #include "variants.h"
 #include "viterbi_decoder.h"
 
 namespace {
-
-using DecodeFunction = int32_t (*)(uint32_t, const int32_t*, uint8_t*);
-
-void decodeFrames(benchmark::State& state, DecodeFunction decode) {
-  const unsigned frameBits = static_cast<unsigned>(state.range(0));
-  std::mt19937 rng(1);
-  const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
-  std::vector<uint8_t> output((frameBits + 7) / 8);
-  for (auto _ : state) {
-    decode(frameBits, symbols.data(), output.data());
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * state.iterations(),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void reference(benchmark::State& state) {
   static const bool attached = vesk::attachLibrary(vesk::systemPageAllocator);
@@ -38,7 +22,7 @@ void reference(benchmark::State& state) {
     state.SkipWithError("reference tables could not be allocated");
     return;
   }
-  decodeFrames(state, vesk::decodeFrame);
+  timeFrameDecoding(state, vesk::decodeFrame);
 }
 
 void variant(benchmark::State& state, const viterbi::Variant* v) {
@@ -46,7 +30,7 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
     state.SkipWithError("the processor cannot run this variant");
     return;
   }
-  decodeFrames(state, v->decode);
+  timeFrameDecoding(state, v->decode);
 }
 
 int registerAll() {

@@ -1,0 +1,27 @@
+// Times one decoder on a noisy frame of state.range(0) bits and reports
+// nanoseconds per decoded bit.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "test_frames.h"
+
+using FrameDecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+
+inline void timeFrameDecoding(benchmark::State& state, FrameDecodeFunction decode) {
+  const unsigned frameBits = static_cast<unsigned>(state.range(0));
+  std::mt19937 rng(1);
+  const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+  std::vector<uint8_t> output((frameBits + 7) / 8);
+  for (auto _ : state) {
+    decode(frameBits, symbols.data(), output.data());
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * state.iterations(),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
