@@ -25,11 +25,8 @@
 
 namespace {
 
-#ifdef _WIN32
-const char* const testingLibraryFileName = "viterbi_testing.dll";
-#else
-const char* const testingLibraryFileName = "libviterbi_testing.so";
-#endif
+// The build's own file name of the test library (viterbi_testing.dll / libviterbi_testing.so).
+const char* const testingLibraryFileName = TESTING_LIBRARY_FILE_NAME;
 
 using InitializeCall = int32_t (*)();
 using DeconvolveCall = int32_t (*)(uint32_t, const int32_t*, int32_t, uint8_t*);
