@@ -36,11 +36,11 @@ constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
 // Where the traceback finds a decision. rows[r][h] is the bit of the decision
 // word of a step with layout r mod 5 that holds the decision of the state whose
 // six newest decoded bits are h (bit 0 the newest: the state is h with its six
-// bits reversed); rows repeat with period 5 so that eight consecutive steps can
-// be reached from one row by fixed offsets. reversedBytes[b] is b with its bit
-// order reversed.
+// bits reversed); rows repeat with period 5 so that the eight steps of a byte,
+// for chains a few layouts apart, are reached from one row by fixed offsets.
+// reversedBytes[b] is b with its bit order reversed.
 struct TracebackTable {
-  uint8_t rows[12][256];
+  uint8_t rows[16][256];
   uint8_t reversedBytes[256];
 };
 extern const TracebackTable butterflyOrderTable;  // the 128-bit kernels

@@ -30,7 +30,7 @@ constexpr unsigned reversed(unsigned value, unsigned bits) {
 
 constexpr TracebackTable makeTable(bool cycling) {
   TracebackTable table{};
-  for (unsigned row = 0; row < 12; ++row)
+  for (unsigned row = 0; row < 16; ++row)
     for (unsigned history = 0; history < 256; ++history) {
       const unsigned state = reversed(history & 63, 6);
       const unsigned j = state >> 1;
@@ -66,85 +66,90 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
 }
 
 constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes (80 bits)
-
-// One chain: the history of its path (one byte; its upper bits stay zero), the
-// words of its current byte m (words[8m]..), where that byte goes, and the table
-// row of the byte's first bit.
-struct Chain {
-  uint64_t history;
-  const uint64_t* words;
-  uint8_t* output;
-  const uint8_t* baseRow;
-};
-
-// Bit i (i = 0..7) of a chain's byte m is bit 8m + 7 - i, with the table row
-// baseRow - 256 i (rows repeat with period 5).
-template <unsigned i>
-inline void traceChainBit(const Chain& chain, uint64_t& history) {
-  const uint64_t position = (chain.baseRow - 256 * i)[history];
-  __asm__("btq %[position], %[word]\n\t"
-          "rclb $1, %b[history]"
-          : [history] "+q"(history)
-          : [word] "r"(chain.words[7 - i]), [position] "r"(position)
-          : "cc");
-}
+constexpr unsigned chainCount = 6;
 
 // The row of the first bit of byte m: layout (8m + 13) mod 5, as a row 7..11.
-inline const uint8_t* baseRowOf(const TracebackTable& table, unsigned m) {
-  return table.rows[7 + (8 * m + 6) % cyclingLayouts];
-}
+inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % cyclingLayouts; }
 
-// Bytes 0..fullBytes - 1 by `chains` chains side by side, from the exact history
-// at byte fullBytes. Chain 0 takes the top `rounds` bytes from the exact state;
-// chain k > 0 takes the `segment` bytes below chain k - 1's, after a run of at
-// least mergeBytes bytes from an arbitrary state.
-template <unsigned chains>
+// One bit of one chain inside the round below: the table row is `row` plus a
+// displacement (the chain's row offset less one row per bit already taken), the
+// word is the decision word of that bit in the chain's byte.
+#define VITERBI_TRACE_BIT(bit, chain, words)                                           \
+  "movzbl %c[offset" #chain "]-256*" #bit "(%[row],%[h" #chain "]), %k[position]\n\t" \
+  "movq 8*(7-" #bit ")" words ", %[word]\n\t"                                         \
+  "btq %[position], %[word]\n\t"                                                       \
+  "adcb %b[h" #chain "], %b[h" #chain "]\n\t"
+#define VITERBI_TRACE_BIT_OF_ALL(bit)                    \
+  VITERBI_TRACE_BIT(bit, 0, "(%[words0])")               \
+  VITERBI_TRACE_BIT(bit, 1, "(%[words0],%[stride],1)")   \
+  VITERBI_TRACE_BIT(bit, 2, "(%[words0],%[stride],2)")   \
+  VITERBI_TRACE_BIT(bit, 3, "(%[words3])")               \
+  VITERBI_TRACE_BIT(bit, 4, "(%[words3],%[stride],1)")   \
+  VITERBI_TRACE_BIT(bit, 5, "(%[words3],%[stride],2)")
+
+// Bytes 0..fullBytes - 1 by six chains side by side, from the exact history at
+// byte fullBytes. Chain 0 takes the top `rounds` bytes from the exact state; chain
+// k > 0 takes the `segment` bytes below chain k - 1's, after a run of at least
+// mergeBytes bytes from an arbitrary state.
+//
+// A round takes one byte of every chain, bit by bit across the chains so that
+// their dependency chains overlap; on the chain sit only the table load, the bt
+// and the adc. Everything a round needs stays in registers: the chains' words are
+// reached from two pointers and the distance between chains, and their table rows
+// from one row pointer, since chain k's row lies a fixed number of rows
+// (2 k segment mod 5, given by segment mod 5) above chain 0's.
+template <unsigned segmentResidue>
 void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
                    uint8_t* outputBits) {
-  const unsigned segment = (fullBytes - mergeBytes) / chains;
-  const unsigned rounds = fullBytes - (chains - 1) * segment;
+  const unsigned segment = (fullBytes - mergeBytes) / chainCount;
+  const unsigned rounds = fullBytes - (chainCount - 1) * segment;
   const unsigned warmUp = rounds - segment;  // rounds before chains k > 0 write
-  Chain chain[chains];
-  for (unsigned k = 0; k < chains; ++k) {
-    const unsigned first = fullBytes - 1 - k * segment;
-    chain[k] = {k == 0 ? exact & 255 : 0, words + 8 * first, outputBits + first, baseRowOf(table, first)};
-  }
-  auto round = [&](bool guessesWrite) {
-    uint64_t history[chains];
-    for (unsigned k = 0; k < chains; ++k) history[k] = chain[k].history;
-    // Bit by bit across the chains, so that their dependency chains overlap.
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<0>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<1>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<2>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<3>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<4>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<5>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<6>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) traceChainBit<7>(chain[k], history[k]);
-    for (unsigned k = 0; k < chains; ++k) {
-      if (k == 0 || guessesWrite) *chain[k].output = table.reversedBytes[history[k]];
-      chain[k].history = history[k];
-      chain[k].words -= 8;
-      --chain[k].output;
-      // Byte m - 1 starts 8 layouts earlier: 3 rows down, within 7..11.
-      chain[k].baseRow += chain[k].baseRow >= table.rows[10] ? -3 * 256 : 2 * 256;
+  constexpr auto rowOffset = [](unsigned k) { return 256 * ((2 * k * segmentResidue) % cyclingLayouts); };
+  const unsigned first = fullBytes - 1;  // chain 0's first byte
+  const uint8_t* row = table.rows[baseRowIndexOf(first)];
+  const char* words0 = reinterpret_cast<const char*>(words + 8 * first);
+  const ptrdiff_t stride = -static_cast<ptrdiff_t>(64 * segment);  // bytes from one chain's words to the next's
+  uint64_t h0 = exact & 255, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0;
+  uint64_t guess[chainCount] = {};
+  for (unsigned r = 0; r < rounds; ++r) {
+    if (r == warmUp) guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5;
+    uint64_t position, word;
+    __asm__(VITERBI_TRACE_BIT_OF_ALL(0) VITERBI_TRACE_BIT_OF_ALL(1) VITERBI_TRACE_BIT_OF_ALL(2)
+                VITERBI_TRACE_BIT_OF_ALL(3) VITERBI_TRACE_BIT_OF_ALL(4) VITERBI_TRACE_BIT_OF_ALL(5)
+                    VITERBI_TRACE_BIT_OF_ALL(6) VITERBI_TRACE_BIT_OF_ALL(7)
+            : [h0] "+r"(h0), [h1] "+r"(h1), [h2] "+r"(h2), [h3] "+r"(h3), [h4] "+r"(h4), [h5] "+r"(h5),
+              [position] "=&r"(position), [word] "=&r"(word)
+            : [row] "r"(row), [words0] "r"(words0), [words3] "r"(words0 + 3 * stride), [stride] "r"(stride),
+              [offset0] "i"(rowOffset(0)), [offset1] "i"(rowOffset(1)), [offset2] "i"(rowOffset(2)),
+              [offset3] "i"(rowOffset(3)), [offset4] "i"(rowOffset(4)), [offset5] "i"(rowOffset(5))
+            : "cc", "memory");  // reads the decision words and the table
+    uint8_t* output = outputBits + first - r;
+    output[0] = table.reversedBytes[h0];
+    if (r >= warmUp) {
+      output[-static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h1];
+      output[-2 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h2];
+      output[-3 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h3];
+      output[-4 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h4];
+      output[-5 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h5];
     }
-  };
-  for (unsigned r = 0; r < warmUp; ++r) round(false);
-  uint64_t guess[chains];
-  for (unsigned k = 1; k < chains; ++k) guess[k] = chain[k].history;
-  for (unsigned r = warmUp; r < rounds; ++r) round(true);
+    words0 -= 64;
+    // Byte m - 1 starts 8 layouts earlier: 3 rows down, within 7..11.
+    row += row >= table.rows[10] ? -3 * 256 : 2 * 256;
+  }
   // A guessed segment is exact when it began in the state where the one above ended.
-  exact = chain[0].history;
-  for (unsigned k = 1; k < chains; ++k) {
+  const uint64_t ends[chainCount] = {h0, h1, h2, h3, h4, h5};
+  exact = h0;
+  for (unsigned k = 1; k < chainCount; ++k) {
     const unsigned high = fullBytes - rounds - (k - 1) * segment;
     if ((guess[k] & 63) != (exact & 63)) {
       traceBytes(words, table, high - segment, high, exact, outputBits);
     } else {
-      exact = chain[k].history;
+      exact = ends[k];
     }
   }
 }
+#undef VITERBI_TRACE_BIT_OF_ALL
+#undef VITERBI_TRACE_BIT
 
 }  // namespace
 
@@ -159,10 +164,13 @@ void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTab
     for (unsigned t = frameBits; t-- > 8 * fullBytes;) traceBit(rowOf(table, t), words[t], history);
     outputBits[fullBytes] = table.reversedBytes[history & 255];
   }
-  if (fullBytes >= mergeBytes + 6 * 4) {
-    traceSegments<6>(words, table, fullBytes, history, outputBits);
-  } else if (fullBytes >= mergeBytes + 3 * 4) {
-    traceSegments<3>(words, table, fullBytes, history, outputBits);
+  if (fullBytes >= mergeBytes + chainCount * 4) {
+    constexpr void (*bySegmentResidue[cyclingLayouts])(const uint64_t*, const TracebackTable&, unsigned, uint64_t,
+                                                        uint8_t*) = {traceSegments<0>, traceSegments<1>,
+                                                                     traceSegments<2>, traceSegments<3>,
+                                                                     traceSegments<4>};
+    bySegmentResidue[(fullBytes - mergeBytes) / chainCount % cyclingLayouts](words, table, fullBytes, history,
+                                                                              outputBits);
   } else {
     traceBytes(words, table, 0, fullBytes, history, outputBits);
   }
