@@ -35,6 +35,7 @@ struct Ops128 {
   // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
   static constexpr unsigned phases = 1;
   static constexpr bool earlyMinimum = false;  // the step's throughput, not its latency, is what counts
+  static constexpr bool twoChains = false;     // two chains would not fit the sixteen registers
   static constexpr const TracebackTable& tracebackTable = butterflyOrderTable;
   static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
 
@@ -58,6 +59,7 @@ struct Ops128 {
   static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
   static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+  static bool equal(Vec a, Vec b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF; }
   static Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }

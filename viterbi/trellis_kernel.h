@@ -4,12 +4,23 @@
 // namespaces, so every instantiation has internal linkage and the linker can never
 // fold a copy built for one instruction set into another's path.
 //
-// Per block of steps the eight distinct branch metrics of every step (generators
-// 0 and 3 are equal) are worked out at once, vectorised over the steps, and kept
-// as a small record per step; the add-compare-select spreads a step's record over
-// its butterflies with one shuffle. Decisions are stored in whatever lane order
-// the butterflies have (see decisionBuffer); the traceback's table maps states to
+// First the eight distinct branch metrics of every step (generators 0 and 3 are
+// equal) are worked out, vectorised over blocks of steps, and kept as a small
+// record per step; the add-compare-select spreads a step's record over its
+// butterflies with one shuffle. Decisions are stored in whatever lane order the
+// butterflies have (see decisionBuffer); the traceback's table maps states to
 // bits.
+//
+// One chain of steps is bound by its latency, above all by the minimum search of
+// each renormalisation, so the forward pass runs two chains side by side: one
+// over the first half of the frame from the real start, one over the second half
+// from all metrics 0, started `couplingSteps` steps early. Survivor paths merge,
+// and the metrics of a chain started anywhere become exactly those of the real
+// one once every state's survivor goes back to one common state and both have
+// renormalised since. That is checked where the second chain's early start ends:
+// if its metrics there equal the first chain's, its decisions from there on are
+// the real ones; if not, that part is run again from the first chain's metrics.
+// Either way the decisions are those of one chain from the start.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +38,15 @@ struct TrellisKernel {
   static constexpr unsigned groups = vectors / 2;           // butterfly groups per step
   static constexpr unsigned blockSteps = 16 * (width / 16);  // 16 steps per 128-bit lane
   static constexpr unsigned recordBytes = Ops::recordBytes;  // branch-metric record per step
-  // Layouts of the path metrics cycle with this period (see the ops struct); the
-  // steps are run in whole blocks of both periods.
+  static_assert(recordBytes <= maxRecordBytes && blockSteps <= 32, "records fit recordBuffer");
+  // Layouts of the path metrics cycle with this period (see the ops struct).
   static constexpr unsigned phases = Ops::phases;
-  static constexpr unsigned superSteps = blockSteps * phases;
+  // The second chain's early start: long enough that the two chains almost
+  // always meet (about 3 frames in 100 on the benchmark's channel run that part
+  // again), short against the frame. A multiple of phases, as the start is.
+  static constexpr unsigned couplingSteps = 255 / phases * phases + phases;
+  // Shorter frames run one chain.
+  static constexpr unsigned leastTwoChainSteps = 4 * couplingSteps;
 
   struct Constants {
     Vec low6;  // 0x3F: complements a branch metric
@@ -187,9 +203,9 @@ struct TrellisKernel {
     }
   }
 
-  // Branch-metric records of batch `batch` of a superblock of `count` steps; a
-  // last partial batch comes from a zero-padded copy, so nothing is read past the
-  // frame. Returns false when the superblock has no such batch.
+  // Branch-metric records of batch `batch` of `count` steps; a last partial batch
+  // comes from a zero-padded copy, so nothing is read past the frame. Returns
+  // false when there is no such batch.
   static inline bool batchRecords(const int32_t* softSymbols, unsigned count, unsigned batch, uint8_t* records) {
     const unsigned first = batch * blockSteps;
     if (first >= count) return false;
@@ -205,16 +221,14 @@ struct TrellisKernel {
     return true;
   }
 
-  static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-    if (frameBits > maxFrameBits) return 1;
-    const unsigned stepCount = frameBits + tailSteps;
+  // The forward pass as one chain. The records of the next superblock are worked
+  // out while this one's steps run, a batch at a time between groups of steps
+  // that do not wait for them, so that the two overlap.
+  static void forwardOneChain(const int32_t* softSymbols, unsigned stepCount, const Constants& constants) {
     uint64_t* decisions = decisionBuffer;
-    const Constants constants = {Ops::set1(0x3F), Ops::constants()};
     Vec metrics[vectors];
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
-    // The records of the next superblock are worked out while this one's steps
-    // run, a batch at a time between groups of steps that do not wait for them,
-    // so that the two overlap.
+    constexpr unsigned superSteps = blockSteps * phases;
     constexpr unsigned batches = superSteps / blockSteps;
     constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;
     alignas(64) uint8_t records[2][superSteps * recordBytes];
@@ -237,7 +251,98 @@ struct TrellisKernel {
       if (i < count) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i, count - i);
       while (batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
     }
-    traceBack(frameBits, decisions, Ops::tracebackTable, outputBits);
+  }
+
+  // Steps first..first + count - 1 of one chain over recordBuffer; first is a
+  // multiple of phases.
+  static void runChain(const Vec start[vectors], const Constants& constants, unsigned first, unsigned count) {
+    Vec metrics[vectors];
+    for (unsigned v = 0; v < vectors; ++v) metrics[v] = start[v];
+    const uint8_t* records = recordBuffer;
+    uint64_t* decisions = decisionBuffer;
+    unsigned i = 0;
+    for (; i + phases <= count; i += phases)
+      steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i);
+    if (i < count) steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i, count - i);
+  }
+
+  // One step of each chain per phase, the first chain at step `i`, the second
+  // at step `offset + i` (offset a multiple of phases, so both have one layout).
+  template <unsigned phase = 0>
+  __attribute__((always_inline)) static inline void twoChainSteps(Vec first[vectors], Vec second[vectors],
+                                                                  const uint8_t* records, const Constants& constants,
+                                                                  uint64_t* decisions, unsigned i, unsigned offset,
+                                                                  unsigned count = phases) {
+    if constexpr (phase < phases) {
+      if (phase >= count) return;
+      step<phase>(first, records + recordBytes * (i + phase), constants, decisions + i + phase);
+      step<phase>(second, records + recordBytes * (offset + i + phase), constants, decisions + offset + i + phase);
+      twoChainSteps<phase + 1>(first, second, records, constants, decisions, i, offset, count);
+    }
+  }
+
+  // The forward pass as two chains side by side (see the top of this file). The
+  // first chain takes steps 0..count - 1, the second offset..stepCount - 1; they
+  // meet at step `meet`. The second chain's decisions before `meet` are
+  // overwritten by the first's, which come later. The records come in batches
+  // a little ahead of each chain: whole batches from step 0 for the first (the
+  // last one reaching past `offset` writes the same records the second chain's
+  // first ones hold), and from `offset` to the end for the second.
+  static void forwardTwoChains(const int32_t* softSymbols, unsigned stepCount, const Constants& constants) {
+    uint64_t* decisions = decisionBuffer;
+    Vec metrics[vectors];
+    for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
+    uint8_t* records = recordBuffer;
+    constexpr unsigned offsetUnit = phases * 4;  // whole layout cycles, records 32-byte aligned
+    const unsigned offset = (stepCount - couplingSteps) / 2 / offsetUnit * offsetUnit;
+    const unsigned count = stepCount - offset;
+    const unsigned meet = offset + couplingSteps;
+    unsigned firstReady = 0, secondReady = 0;  // records of steps 0.. and offset.. worked out so far
+    auto produceFirst = [&] {
+      batchRecords(softSymbols, stepCount, firstReady / blockSteps, records);
+      firstReady += blockSteps;
+    };
+    auto produceSecond = [&] {
+      batchRecords(softSymbols + 4 * offset, count, secondReady / blockSteps, records + recordBytes * offset);
+      secondReady += blockSteps;
+    };
+    constexpr unsigned lead = 2 * blockSteps;
+    while (firstReady < lead) produceFirst();
+    while (secondReady < lead) produceSecond();
+    Vec second[vectors], firstAtMeet[vectors], secondAtMeet[vectors];
+    for (unsigned v = 0; v < vectors; ++v) second[v] = firstAtMeet[v] = secondAtMeet[v] = Ops::set1(0);
+    auto keep = [&](unsigned i) {
+      if (i == couplingSteps)
+        for (unsigned v = 0; v < vectors; ++v) secondAtMeet[v] = second[v];
+      if (i == meet)
+        for (unsigned v = 0; v < vectors; ++v) firstAtMeet[v] = metrics[v];
+    };
+    unsigned i = 0;
+    for (; i + phases <= count; i += phases) {
+      keep(i);
+      if (i + lead > firstReady && firstReady < offset) produceFirst();
+      if (i + lead > secondReady && secondReady < count) produceSecond();
+      twoChainSteps(metrics, second, records, constants, decisions, i, offset);
+    }
+    keep(i);
+    while (secondReady < count) produceSecond();
+    if (i < count) twoChainSteps(metrics, second, records, constants, decisions, i, offset, count - i);
+    keep(count);
+    bool met = true;
+    for (unsigned v = 0; v < vectors; ++v) met = met && Ops::equal(firstAtMeet[v], secondAtMeet[v]);
+    if (!met) runChain(firstAtMeet, constants, meet, stepCount - meet);
+  }
+
+  static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+    if (frameBits > maxFrameBits) return 1;
+    const unsigned stepCount = frameBits + tailSteps;
+    const Constants constants = {Ops::set1(0x3F), Ops::constants()};
+    if (Ops::twoChains && stepCount >= leastTwoChainSteps) {
+      forwardTwoChains(softSymbols, stepCount, constants);
+    } else {
+      forwardOneChain(softSymbols, stepCount, constants);
+    }
+    traceBack(frameBits, decisionBuffer, Ops::tracebackTable, outputBits);
     return 0;
   }
 };
