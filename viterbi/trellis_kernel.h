@@ -185,7 +185,9 @@ struct TrellisKernel {
     }
     const uint32_t evenHalf = Ops::template decisionHalf<phase>(evenDecisions, constants.ops);
     const uint32_t oddHalf = Ops::template decisionHalf<phase>(oddDecisions, constants.ops);
-    *decisionWord = uint64_t{oddHalf} << 32 | evenHalf;
+    // The two halves of the word stored apart: the low one first (x86 is little-endian).
+    memcpy(reinterpret_cast<uint8_t*>(decisionWord), &evenHalf, 4);
+    memcpy(reinterpret_cast<uint8_t*>(decisionWord) + 4, &oddHalf, 4);
     if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
   }
@@ -266,18 +268,22 @@ struct TrellisKernel {
     if (i < count) steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i, count - i);
   }
 
-  // One step of each chain per phase, the first chain at step `i`, the second
-  // at step `offset + i` (offset a multiple of phases, so both have one layout).
+  // One step of each chain per phase: the first chain's records and decisions at
+  // `first...`, the second's at `second...` (its steps are a multiple of phases
+  // further on, so both have one layout).
   template <unsigned phase = 0>
   __attribute__((always_inline)) static inline void twoChainSteps(Vec first[vectors], Vec second[vectors],
-                                                                  const uint8_t* records, const Constants& constants,
-                                                                  uint64_t* decisions, unsigned i, unsigned offset,
+                                                                  const uint8_t* firstRecords,
+                                                                  const uint8_t* secondRecords,
+                                                                  const Constants& constants,
+                                                                  uint64_t* firstDecisions, uint64_t* secondDecisions,
                                                                   unsigned count = phases) {
     if constexpr (phase < phases) {
       if (phase >= count) return;
-      step<phase>(first, records + recordBytes * (i + phase), constants, decisions + i + phase);
-      step<phase>(second, records + recordBytes * (offset + i + phase), constants, decisions + offset + i + phase);
-      twoChainSteps<phase + 1>(first, second, records, constants, decisions, i, offset, count);
+      step<phase>(first, firstRecords + recordBytes * phase, constants, firstDecisions + phase);
+      step<phase>(second, secondRecords + recordBytes * phase, constants, secondDecisions + phase);
+      twoChainSteps<phase + 1>(first, second, firstRecords, secondRecords, constants, firstDecisions, secondDecisions,
+                               count);
     }
   }
 
@@ -311,22 +317,27 @@ struct TrellisKernel {
     while (secondReady < lead) produceSecond();
     Vec second[vectors], firstAtMeet[vectors], secondAtMeet[vectors];
     for (unsigned v = 0; v < vectors; ++v) second[v] = firstAtMeet[v] = secondAtMeet[v] = Ops::set1(0);
-    auto keep = [&](unsigned i) {
+    auto keep = [&](size_t i) {
       if (i == couplingSteps)
         for (unsigned v = 0; v < vectors; ++v) secondAtMeet[v] = second[v];
       if (i == meet)
         for (unsigned v = 0; v < vectors; ++v) firstAtMeet[v] = metrics[v];
     };
-    unsigned i = 0;
+    const uint8_t* secondRecords = records + recordBytes * offset;
+    uint64_t* secondDecisions = decisions + offset;
+    size_t i = 0;
     for (; i + phases <= count; i += phases) {
       keep(i);
       if (i + lead > firstReady && firstReady < offset) produceFirst();
       if (i + lead > secondReady && secondReady < count) produceSecond();
-      twoChainSteps(metrics, second, records, constants, decisions, i, offset);
+      twoChainSteps(metrics, second, records + recordBytes * i, secondRecords + recordBytes * i, constants,
+                    decisions + i, secondDecisions + i);
     }
     keep(i);
     while (secondReady < count) produceSecond();
-    if (i < count) twoChainSteps(metrics, second, records, constants, decisions, i, offset, count - i);
+    if (i < count)
+      twoChainSteps(metrics, second, records + recordBytes * i, secondRecords + recordBytes * i, constants,
+                    decisions + i, secondDecisions + i, count - i);
     keep(count);
     bool met = true;
     for (unsigned v = 0; v < vectors; ++v) met = met && Ops::equal(firstAtMeet[v], secondAtMeet[v]);
