@@ -67,6 +67,7 @@ struct Ops256 {
   static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
   static bool equal(Vec a, Vec b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) == -1; }
+  static Vec max(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
   static Vec xor_(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }

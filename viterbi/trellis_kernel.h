@@ -156,15 +156,19 @@ struct TrellisKernel {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::subs(metrics[v], amount);
   }
 
-  // One add-compare-select step over all 64 states. Group g pairs the predecessors
-  // j and j + 32 of its butterflies lane by lane and yields successors 2j and
-  // 2j + 1; which butterfly a lane holds depends on the layout of the phase.
+  // The add-compare-select of one step over all 64 states, without the
+  // renormalisation: the new metrics, the least of them per lane (see below) and
+  // the decision word. Group g pairs the predecessors j and j + 32 of its
+  // butterflies lane by lane and yields successors 2j and 2j + 1; which butterfly
+  // a lane holds depends on the layout of the phase.
   template <unsigned phase>
-  __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
-                                                         const Constants& constants, uint64_t* decisionWord) {
+  __attribute__((always_inline)) static inline void addCompareSelect(const Vec metrics[vectors], const uint8_t* record,
+                                                                     const Constants& constants,
+                                                                     uint64_t* decisionWord, Vec next[vectors],
+                                                                     Vec& least) {
     Vec branch[groups];
     Ops::template spread<phase>(record, constants.ops, branch);
-    Vec next[vectors], evenDecisions[groups], oddDecisions[groups], least;
+    Vec evenDecisions[groups], oddDecisions[groups];
     for (unsigned g = 0; g < groups; ++g) {
       const Vec low = metrics[g], high = metrics[g + groups];
       const Vec metric = branch[g], complement = Ops::xor_(metric, constants.low6);
@@ -188,8 +192,34 @@ struct TrellisKernel {
     // The two halves of the word stored apart: the low one first (x86 is little-endian).
     memcpy(reinterpret_cast<uint8_t*>(decisionWord), &evenHalf, 4);
     memcpy(reinterpret_cast<uint8_t*>(decisionWord) + 4, &oddHalf, 4);
+  }
+
+  // One whole step.
+  template <unsigned phase>
+  __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
+                                                         const Constants& constants, uint64_t* decisionWord) {
+    Vec next[vectors], least;
+    addCompareSelect<phase>(metrics, record, constants, decisionWord, next, least);
     if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
+  }
+
+  // One step of each of two chains. A single test on the larger of the two
+  // state-0 metrics tells whether either renormalises, so most pairs of steps
+  // take one branch and one transfer to an integer register instead of two.
+  template <unsigned phase>
+  __attribute__((always_inline)) static inline void stepPair(Vec first[vectors], Vec second[vectors],
+                                                             const uint8_t* firstRecord, const uint8_t* secondRecord,
+                                                             const Constants& constants, uint64_t* firstDecisions,
+                                                             uint64_t* secondDecisions) {
+    Vec firstNext[vectors], secondNext[vectors], firstLeast, secondLeast;
+    addCompareSelect<phase>(first, firstRecord, constants, firstDecisions, firstNext, firstLeast);
+    addCompareSelect<phase>(second, secondRecord, constants, secondDecisions, secondNext, secondLeast);
+    if (Ops::firstByte(Ops::max(firstNext[0], secondNext[0])) > renormalisationThreshold) {
+      if (Ops::firstByte(firstNext[0]) > renormalisationThreshold) renormalise(firstNext, firstLeast);
+      if (Ops::firstByte(secondNext[0]) > renormalisationThreshold) renormalise(secondNext, secondLeast);
+    }
+    for (unsigned v = 0; v < vectors; ++v) first[v] = firstNext[v], second[v] = secondNext[v];
   }
 
   // Steps of phases first..phases-1 in order (a whole cycle of layouts when
@@ -280,8 +310,8 @@ struct TrellisKernel {
                                                                   unsigned count = phases) {
     if constexpr (phase < phases) {
       if (phase >= count) return;
-      step<phase>(first, firstRecords + recordBytes * phase, constants, firstDecisions + phase);
-      step<phase>(second, secondRecords + recordBytes * phase, constants, secondDecisions + phase);
+      stepPair<phase>(first, second, firstRecords + recordBytes * phase, secondRecords + recordBytes * phase, constants,
+                      firstDecisions + phase, secondDecisions + phase);
       twoChainSteps<phase + 1>(first, second, firstRecords, secondRecords, constants, firstDecisions, secondDecisions,
                                count);
     }
