@@ -14,7 +14,7 @@
 // One chain of steps is bound by its latency, above all by the minimum search of
 // each renormalisation, so the forward pass runs two chains side by side: one
 // over the first half of the frame from the real start, one over the second half
-// from all metrics 0, started `couplingSteps` steps early. Survivor paths merge,
+// from all metrics 0, started a couple of hundred steps early. Survivor paths merge,
 // and the metrics of a chain started anywhere become exactly those of the real
 // one once every state's survivor goes back to one common state and both have
 // renormalised since. That is checked where the second chain's early start ends:
@@ -41,12 +41,14 @@ struct TrellisKernel {
   static_assert(recordBytes <= maxRecordBytes && blockSteps <= 32, "records fit recordBuffer");
   // Layouts of the path metrics cycle with this period (see the ops struct).
   static constexpr unsigned phases = Ops::phases;
-  // The second chain's early start: long enough that the two chains almost
-  // always meet (about 3 frames in 100 on the benchmark's channel run that part
-  // again), short against the frame. A multiple of phases, as the start is.
-  static constexpr unsigned couplingSteps = 255 / phases * phases + phases;
+  // The second chain's early start, a multiple of phases as the start is: long
+  // enough that the two chains almost always meet, short against the frame. On
+  // the benchmark's channel 260 steps leave about 3 frames in 100 to run that
+  // part again, 200 steps about 7; the shorter start pays off below 1000 steps.
+  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount < 1000 ? 200 : 260; }
+  static_assert(200 % phases == 0 && 260 % phases == 0, "the early start keeps the layout");
   // Shorter frames run one chain.
-  static constexpr unsigned leastTwoChainSteps = 4 * couplingSteps;
+  static constexpr unsigned leastTwoChainSteps = 700;
 
   struct Constants {
     Vec low6;  // 0x3F: complements a branch metric
@@ -330,6 +332,7 @@ struct TrellisKernel {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
     uint8_t* records = recordBuffer;
     constexpr unsigned offsetUnit = phases * 4;  // whole layout cycles, records 32-byte aligned
+    const unsigned couplingSteps = couplingStepsFor(stepCount);
     const unsigned offset = (stepCount - couplingSteps) / 2 / offsetUnit * offsetUnit;
     const unsigned count = stepCount - offset;
     const unsigned meet = offset + couplingSteps;

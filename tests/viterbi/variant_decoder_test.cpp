@@ -107,16 +107,18 @@ TEST_P(VariantDecoder, MatchesModelOnConstantFrames) {
         << "constant " << k.value << ", frameBits " << k.frameBits;
 }
 
-// From 1034 bits on, the AVX2 kernel runs the two halves of the forward pass side
-// by side and checks where they meet. Every size across one period of how the
-// frame is split, from the first that is split; on noisy frames the halves meet,
-// on long constant frames they do not and the second half is run again.
+// From 694 bits on, the AVX2 kernel runs the two halves of the forward pass side
+// by side and checks where they meet, with a longer overlap from 994 bits on.
+// Every size across one period of how the frame is split, from the first that is
+// split and from the first with the longer overlap; on noisy frames the halves
+// meet, on long constant frames they do not and the second half is run again.
 TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplit) {
   std::mt19937 rng(17);
-  for (unsigned frameBits = 1026; frameBits <= 1074; ++frameBits)
-    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+  for (unsigned first : {690u, 990u})
+    for (unsigned frameBits = first; frameBits <= first + 44; ++frameBits)
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
   for (int32_t value : {1, 64, 100, 128, 200, 254})
-    for (unsigned frameBits : {1300u, 3072u, 9216u})
+    for (unsigned frameBits : {800u, 1300u, 3072u, 9216u})
       expectMatchesModel(frameBits, std::vector<int32_t>(4 * (frameBits + 6), value), "constant " + std::to_string(value));
 }
 
