@@ -59,8 +59,6 @@ struct Ops128 {
   static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
   static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
-  static bool equal(Vec a, Vec b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF; }
-  static Vec max(Vec a, Vec b) { return _mm_max_epu8(a, b); }
   static Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }

@@ -381,8 +381,12 @@ struct TrellisKernel {
     if (frameBits > maxFrameBits) return 1;
     const unsigned stepCount = frameBits + tailSteps;
     const Constants constants = {Ops::set1(0x3F), Ops::constants()};
-    if (Ops::twoChains && stepCount >= leastTwoChainSteps) {
-      forwardTwoChains(softSymbols, stepCount, constants);
+    if constexpr (Ops::twoChains) {
+      if (stepCount >= leastTwoChainSteps) {
+        forwardTwoChains(softSymbols, stepCount, constants);
+      } else {
+        forwardOneChain(softSymbols, stepCount, constants);
+      }
     } else {
       forwardOneChain(softSymbols, stepCount, constants);
     }
