@@ -263,6 +263,10 @@ struct TrellisKernel {
     Vec metrics[vectors];
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
     constexpr unsigned superSteps = blockSteps * phases;
+    // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
+    // metrics change registers by renaming and not by moves.
+    constexpr unsigned unrolledSteps = phases > 1 ? phases : 4;
+    static_assert(superSteps % unrolledSteps == 0, "whole passes in a superblock");
     constexpr unsigned batches = superSteps / blockSteps;
     constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;
     alignas(64) uint8_t records[2][superSteps * recordBytes];
@@ -277,11 +281,13 @@ struct TrellisKernel {
       const unsigned count = stepCount - t < superSteps ? stepCount - t : superSteps;
       unsigned i = 0, batch = 0;
       if constexpr (batches == 1) batch = batchRecords(softSymbols + 4 * next, nextCount, 0, nextRecords);
-      for (; i + phases <= count; i += phases) {
+      for (; i + unrolledSteps <= count; i += unrolledSteps) {
         if constexpr (batches > 1)
           if (i == batch * stepsPerBatch && batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
-        steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
+        for (unsigned u = 0; u < unrolledSteps; u += phases)
+          steps(metrics, stepRecords + recordBytes * (i + u), constants, decisions + t + i + u);
       }
+      for (; i + phases <= count; i += phases) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
       if (i < count) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i, count - i);
       while (batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
     }
