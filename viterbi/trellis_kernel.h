@@ -11,13 +11,14 @@
 // butterflies have (see decisionBuffer); the traceback's table maps states to
 // bits.
 //
-// One chain of steps is bound by its latency, above all by the minimum search of
-// each renormalisation, so the forward pass runs two chains side by side: one
-// over the first half of the frame from the real start, one over the second half
-// from all metrics 0, started a couple of hundred steps early. Survivor paths merge,
-// and the metrics of a chain started anywhere become exactly those of the real
-// one once every state's survivor goes back to one common state and both have
-// renormalised since. That is checked where the second chain's early start ends:
+// One AVX2 chain of steps is bound by its latency, above all by the minimum
+// search of each renormalisation, so that kernel runs the forward pass of longer
+// frames as two chains side by side: one over the first half of the frame from
+// the real start, one over the second half from all metrics 0, started a couple
+// of hundred steps early (the 128-bit kernels have too few registers for two
+// chains and run one). Survivor paths merge, and the metrics of a chain started
+// anywhere become exactly those of the real one once every state's survivor goes
+// back to one common state and both have renormalised since. That is checked where the second chain's early start ends:
 // if its metrics there equal the first chain's, its decisions from there on are
 // the real ones; if not, that part is run again from the first chain's metrics.
 // Either way the decisions are those of one chain from the start.
