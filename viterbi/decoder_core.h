@@ -21,9 +21,9 @@ using DecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbol
 // of the path metrics. 1 means the survivor came from predecessor j + 32.
 extern uint64_t decisionBuffer[maxSteps];
 
-// The branch-metric records of a frame's steps, 8 or 16 bytes a step, written in
-// whole batches of up to 32 steps.
-constexpr unsigned maxRecordBytes = 16;
+// The branch-metric records of a frame's steps for the kernels that run two
+// chains, up to 8 bytes a step, written in whole batches of up to 32 steps.
+constexpr unsigned maxRecordBytes = 8;
 extern uint8_t recordBuffer[(maxSteps + 32) * maxRecordBytes];
 
 // The lane of butterfly j in the path-metric layouts of the kernels. The 128-bit

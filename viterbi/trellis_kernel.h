@@ -39,7 +39,6 @@ struct TrellisKernel {
   static constexpr unsigned groups = vectors / 2;           // butterfly groups per step
   static constexpr unsigned blockSteps = 16 * (width / 16);  // 16 steps per 128-bit lane
   static constexpr unsigned recordBytes = Ops::recordBytes;  // branch-metric record per step
-  static_assert(recordBytes <= maxRecordBytes && blockSteps <= 32, "records fit recordBuffer");
   // Layouts of the path metrics cycle with this period (see the ops struct).
   static constexpr unsigned phases = Ops::phases;
   // The second chain's early start, a multiple of phases as the start is: long
@@ -334,6 +333,7 @@ struct TrellisKernel {
   // last one reaching past `offset` writes the same records the second chain's
   // first ones hold), and from `offset` to the end for the second.
   static void forwardTwoChains(const int32_t* softSymbols, unsigned stepCount, const Constants& constants) {
+    static_assert(recordBytes <= maxRecordBytes && blockSteps <= 32, "records fit recordBuffer");
     uint64_t* decisions = decisionBuffer;
     Vec metrics[vectors];
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);

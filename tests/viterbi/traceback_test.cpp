@@ -39,8 +39,8 @@ std::vector<uint8_t> tracedBack(unsigned frameBits, const std::vector<uint64_t>&
 
 // Lengths that take the serial trace and the six chains, each segment residue
 // (segment length mod 5) among them, with and without a partial last byte.
-const unsigned lengths[] = {0, 1, 7, 8, 9, 100, 143, 144, 150, 239, 240, 241, 256, 271, 272, 279, 463, 464, 470,
-                            768, 1536, 2304, 3072, 4001, 9216};
+const unsigned lengths[] = {0,   1,   7,   8,   9,   100,  143,  144,  150,  239,  240, 241,
+                            256, 271, 272, 279, 463, 464,  470,  768,  1536, 2304, 3072, 4001, 9216};
 
 class Traceback : public ::testing::TestWithParam<bool> {};
 

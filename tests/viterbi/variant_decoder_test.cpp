@@ -119,7 +119,8 @@ TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplit) {
       expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
   for (int32_t value : {1, 64, 100, 128, 200, 254})
     for (unsigned frameBits : {800u, 1300u, 3072u, 9216u})
-      expectMatchesModel(frameBits, std::vector<int32_t>(4 * (frameBits + 6), value), "constant " + std::to_string(value));
+      expectMatchesModel(frameBits, std::vector<int32_t>(4 * (frameBits + 6), value),
+                         "constant " + std::to_string(value));
 }
 
 // A long frame first leaves decisions behind that a shorter one must not use.
