@@ -6,6 +6,8 @@
 # kept there between runs, and any crashing input is saved there.
 # Exits 0 when the run found nothing, or with a "skipped" message when clang (or
 # its libFuzzer runtime) is missing; non-zero on a finding or a failed build.
+# With FUZZ_REQUIRED=1 (the test command, which installs clang) a missing clang
+# fails instead of skipping.
 set -u
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -18,6 +20,7 @@ fi
 
 if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz-rs: skipped: clang is not installed"
+  [ "${FUZZ_REQUIRED:-0}" = 1 ] && exit 1
   exit 0
 fi
 probe=$(mktemp -d)
@@ -25,6 +28,7 @@ trap 'rm -rf "$probe"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/probe.cpp"
 if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
   echo "fuzz-rs: skipped: clang has no libFuzzer runtime"
+  [ "${FUZZ_REQUIRED:-0}" = 1 ] && exit 1
   exit 0
 fi
 

@@ -2,6 +2,8 @@
 # Installs what a fresh Debian machine lacks for building and testing:
 #   install-deps.sh          native build (compiler, CMake, Ninja, GoogleTest, Google Benchmark)
 #   install-deps.sh windows  also the MinGW-w64 cross compilers and Wine
+#   install-deps.sh all      everything the test command needs: the above, clang
+#                            with its libFuzzer runtime for the fuzz run, SIMDe
 set -eu
 packages=()
 need() {  # need COMMAND-OR-PATH PACKAGE
@@ -15,9 +17,16 @@ need python3 python3
 need /usr/src/googletest/googletest/CMakeLists.txt googletest
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
-if [ "${1:-}" = windows ]; then
+if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
   need /usr/lib/wine/wine64 wine64
+fi
+if [ "${1:-}" = all ]; then
+  need clang++ clang
+  # The fuzz run links clang's libFuzzer runtime.
+  if ! command -v clang++ >/dev/null 2>&1 ||
+     [ ! -f "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then packages+=(libclang-rt-dev); fi
+  need /usr/include/simde/x86/avx512.h libsimde-dev
 fi
 if [ ${#packages[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

@@ -4,7 +4,7 @@
 # Fails when any of them fails or when the Windows tests could not run.
 set -u
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh windows || exit 1
+bash scripts/install-deps.sh all || exit 1
 bash scripts/wine-prefix.sh || exit 1
 
 passed=0 failed=0 status=0
@@ -36,10 +36,8 @@ run_preset linux-release
 run_preset linux-debug-asan
 run_preset mingw-release
 
-if [ -f scripts/fuzz-rs.sh ]; then
-  echo "=== fuzzing the superframe check"
-  if bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
-fi
+echo "=== fuzzing the superframe check"
+if FUZZ_REQUIRED=1 bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
 
 echo
 printf '%s\n' "${summary[@]}"
