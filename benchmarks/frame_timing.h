@@ -12,7 +12,9 @@
 
 using FrameDecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 
-inline void timeFrameDecoding(benchmark::State& state, FrameDecodeFunction decode) {
+// `decode` is anything callable as decode(frameBits, softSymbols, outputBits).
+template <class Decode>
+void timeFrameDecoding(benchmark::State& state, Decode decode) {
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   std::mt19937 rng(1);
   const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;

@@ -30,7 +30,10 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
     state.SkipWithError("the processor cannot run this variant");
     return;
   }
-  timeFrameDecoding(state, v->decode);
+  static viterbi::Workspace workspace;
+  timeFrameDecoding(state, [v](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+    return v->decode(workspace, frameBits, softSymbols, outputBits);
+  });
 }
 
 int registerAll() {

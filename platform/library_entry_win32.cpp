@@ -1,5 +1,7 @@
-// DllMain of a decoder library: forwards the process notifications.
+// DllMain of a decoder library: forwards the process notifications, and releases
+// an ending thread's per-thread values.
 #include "library_entry.h"
+#include "platform.h"
 
 #include <windows.h>
 
@@ -10,7 +12,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     case DLL_PROCESS_DETACH:
       onProcessDetach();
       return TRUE;
-    default:  // thread attach and detach: nothing to do
+    case DLL_THREAD_DETACH:
+      platform::releaseThreadValues();
+      return TRUE;
+    default:  // thread attach: nothing to do; a thread's values are made on first use
       return TRUE;
   }
 }

@@ -19,6 +19,26 @@ void releasePages(void* block, size_t bytes);
 void* allocateAligned(size_t bytes, size_t alignment);
 void freeAligned(void* block);
 
+// --- Per-thread values ----------------------------------------------------------
+// One pointer per thread under one slot, read and written without a lock
+// (TlsAlloc / pthread_key_create). When a thread whose value is not null ends,
+// `release` is called with its value on that thread: on Windows from the
+// library's thread-detach notification (also for threads that started before the
+// library was loaded), on Linux by the key's destructor. Each shared library may
+// hold a few slots.
+using ThreadSlot = unsigned long;
+// false when no slot can be had.
+bool createThreadSlot(ThreadSlot& slot, void (*release)(void* value));
+void* threadSlotValue(ThreadSlot slot);
+bool setThreadSlotValue(ThreadSlot slot, void* value);
+// Gives the slot back; no value is released (the caller releases its own thread's
+// first; other threads' values are no longer reachable). No release call reaches
+// the library after this.
+void deleteThreadSlot(ThreadSlot slot);
+// Windows: the thread-detach notification of a library calls this; it releases
+// the ending thread's values of every slot of that library. Nothing on Linux.
+void releaseThreadValues();
+
 // --- Scheduling and time ------------------------------------------------------
 // Windows: SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS).
 // Linux: a best-effort raise of the nice value; failure is ignored, never real-time.

@@ -3,6 +3,8 @@
 
 #include <cpuid.h>
 
+#include <atomic>
+
 namespace viterbi {
 
 namespace {
@@ -51,15 +53,21 @@ uint32_t featuresFrom(const CpuidFacts& facts) {
   return features;
 }
 
+namespace {
+// The features with knownBit set once read; threads that read them at the same
+// time all store the same value. A namespace-scope atomic, not a guarded static:
+// the library needs no C++ runtime.
+constexpr uint32_t knownBit = 1u << 31;
+std::atomic<uint32_t> featureCache{0};
+}  // namespace
+
 uint32_t processorFeatures() {
-  // Plain globals, no guarded statics: the library needs no C++ runtime.
-  static bool known = false;
-  static uint32_t features = 0;
-  if (!known) {
-    features = featuresFrom(readCpuidFacts());
-    known = true;
+  uint32_t cached = featureCache.load(std::memory_order_relaxed);
+  if (!(cached & knownBit)) {
+    cached = featuresFrom(readCpuidFacts()) | knownBit;
+    featureCache.store(cached, std::memory_order_relaxed);
   }
-  return features;
+  return cached & ~knownBit;
 }
 
 }  // namespace viterbi

@@ -1,5 +1,6 @@
 // What every instruction-set variant of the decoder shares: the frame limits, the
-// decision buffer and its bit layout, the traceback and the code-word table.
+// workspace with its decisions and their bit layout, the traceback and the
+// code-word table.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +13,25 @@ constexpr unsigned tailSteps = 6;
 constexpr unsigned maxSteps = maxFrameBits + tailSteps;
 constexpr unsigned renormalisationThreshold = 150;  // state 0 above this triggers it
 
-// Decodes one frame; the signature of every variant.
-using DecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+// The working state of one decode call. Every kernel and the traceback work only
+// in the workspace they are given, so calls with different workspaces may run at
+// the same time; the caller owns it (the library keeps one per thread).
+struct Workspace {
+  // One 64-bit word of survivor decisions per trellis step, in the order the
+  // kernels collect them: the decision of successor 2j + x (x = 0, 1) is bit
+  // 32x + lane, where lane is the lane that held butterfly j in that step's
+  // layout of the path metrics. 1 means the survivor came from predecessor j + 32.
+  alignas(64) uint64_t decisions[maxSteps];
+  // Room for a kernel's own use: eight bytes for every step of the longest frame
+  // and of one batch of up to 32 steps more. A kernel that uses it asserts there
+  // what it needs.
+  static constexpr size_t scratchBytes = (maxSteps + 32) * 8;
+  alignas(64) uint8_t scratch[scratchBytes];
+};
 
-// One 64-bit word of survivor decisions per trellis step, in the order the
-// kernels collect them: the decision of successor 2j + x (x = 0, 1) is bit
-// 32x + lane, where lane is the lane that held butterfly j in that step's layout
-// of the path metrics. 1 means the survivor came from predecessor j + 32.
-extern uint64_t decisionBuffer[maxSteps];
-
-// The branch-metric records of a frame's steps for the kernels that run two
-// chains, up to 8 bytes a step, written in whole batches of up to 32 steps.
-constexpr unsigned maxRecordBytes = 8;
-extern uint8_t recordBuffer[(maxSteps + 32) * maxRecordBytes];
+// Decodes one frame in `workspace`; the signature of every variant.
+using DecodeFunction = int32_t (*)(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
+                                   uint8_t* outputBits);
 
 // The lane of butterfly j in the path-metric layouts of the kernels. The 128-bit
 // kernels keep one layout, the butterflies in order. The AVX2 kernel cycles

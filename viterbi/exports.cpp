@@ -3,6 +3,7 @@
 
 #include "cpu_caps.h"
 #include "library_entry.h"
+#include "thread_workspace.h"
 #include "variants.h"
 
 #define VITERBI_EXPORT __attribute__((visibility("default")))
@@ -11,7 +12,9 @@ extern "C" {
 
 VITERBI_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                   uint8_t* outputBits) {
-  return viterbi::activeVariant().decode(frameBits, softSymbols, outputBits);
+  viterbi::Workspace* workspace = viterbi::threadWorkspace();
+  if (!workspace) return 1;
+  return viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
 }
 
 VITERBI_EXPORT int32_t initialize(void) {
@@ -28,7 +31,7 @@ VITERBI_EXPORT int32_t GetCPUCaps(void) {
 // Ready to decode right after loading, with the best variant.
 bool onProcessAttach() {
   viterbi::selectBestVariant();
-  return true;
+  return viterbi::openThreadWorkspaces();
 }
 
-void onProcessDetach() {}
+void onProcessDetach() { viterbi::closeThreadWorkspaces(); }

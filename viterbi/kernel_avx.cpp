@@ -6,8 +6,8 @@
 
 namespace viterbi {
 
-int32_t decodeAvx(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return TrellisKernel<Ops128<sse41Level>>::decode(frameBits, softSymbols, outputBits);
+int32_t decodeAvx(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  return TrellisKernel<Ops128<sse41Level>>::decode(workspace, frameBits, softSymbols, outputBits);
 }
 
 }  // namespace viterbi

@@ -8,6 +8,7 @@
 #include "decoder_core.h"
 #include "kernels.h"
 #include "trellis_kernel.h"
+#include "two_chain_pass.h"
 
 namespace viterbi {
 namespace {
@@ -40,7 +41,6 @@ struct Ops256 {
   static constexpr unsigned recordBytes = 8;
   static constexpr unsigned phases = cyclingLayouts;
   static constexpr bool earlyMinimum = true;
-  static constexpr bool twoChains = true;
   static constexpr Tables tables = makeTables();
   static constexpr const TracebackTable& tracebackTable = cyclingLayoutTable;
 
@@ -123,8 +123,8 @@ struct Ops256 {
 
 }  // namespace
 
-int32_t decodeAvx2(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return TrellisKernel<Ops256>::decode(frameBits, softSymbols, outputBits);
+int32_t decodeAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  return TwoChainPass<Ops256>::decode(workspace, frameBits, softSymbols, outputBits);
 }
 
 }  // namespace viterbi

@@ -5,8 +5,8 @@
 
 namespace viterbi {
 
-int32_t decodeSse2(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return TrellisKernel<Ops128<sse2Level>>::decode(frameBits, softSymbols, outputBits);
+int32_t decodeSse2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  return TrellisKernel<Ops128<sse2Level>>::decode(workspace, frameBits, softSymbols, outputBits);
 }
 
 }  // namespace viterbi

@@ -35,7 +35,6 @@ struct Ops128 {
   // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
   static constexpr unsigned phases = 1;
   static constexpr bool earlyMinimum = false;  // the step's throughput, not its latency, is what counts
-  static constexpr bool twoChains = false;     // two chains would not fit the sixteen registers
   static constexpr const TracebackTable& tracebackTable = butterflyOrderTable;
   static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
 

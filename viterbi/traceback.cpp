@@ -1,5 +1,4 @@
-// The decision and record buffers, the traceback tables and the traceback that
-// every variant shares.
+// The traceback tables and the traceback that every variant shares.
 //
 // The traceback keeps the decoded bits in a shift register: after bit t, bit 0
 // holds x_t, bit 1 x_t+1 and so on, so its six low bits are the state of one step
@@ -17,9 +16,6 @@
 #include "decoder_core.h"
 
 namespace viterbi {
-
-alignas(64) uint64_t decisionBuffer[maxSteps];
-alignas(64) uint8_t recordBuffer[(maxSteps + 32) * maxRecordBytes];
 
 namespace {
 

@@ -8,20 +8,11 @@
 // equal) are worked out, vectorised over blocks of steps, and kept as a small
 // record per step; the add-compare-select spreads a step's record over its
 // butterflies with one shuffle. Decisions are stored in whatever lane order the
-// butterflies have (see decisionBuffer); the traceback's table maps states to
+// butterflies have (see Workspace::decisions); the traceback's table maps states to
 // bits.
 //
-// One AVX2 chain of steps is bound by its latency, above all by the minimum
-// search of each renormalisation, so that kernel runs the forward pass of longer
-// frames as two chains side by side: one over the first half of the frame from
-// the real start, one over the second half from all metrics 0, started a couple
-// of hundred steps early (the 128-bit kernels have too few registers for two
-// chains and run one). Survivor paths merge, and the metrics of a chain started
-// anywhere become exactly those of the real one once every state's survivor goes
-// back to one common state and both have renormalised since. That is checked where the second chain's early start ends:
-// if its metrics there equal the first chain's, its decisions from there on are
-// the real ones; if not, that part is run again from the first chain's metrics.
-// Either way the decisions are those of one chain from the start.
+// This body runs the forward pass as one chain of steps; a kernel that runs
+// more (two_chain_pass.h) builds on its steps.
 #pragma once
 
 #include <cstdint>
@@ -41,14 +32,6 @@ struct TrellisKernel {
   static constexpr unsigned recordBytes = Ops::recordBytes;  // branch-metric record per step
   // Layouts of the path metrics cycle with this period (see the ops struct).
   static constexpr unsigned phases = Ops::phases;
-  // The second chain's early start, a multiple of phases as the start is: long
-  // enough that the two chains almost always meet, short against the frame. On
-  // the benchmark's channel 260 steps leave about 3 frames in 100 to run that
-  // part again, 200 steps about 7; the shorter start pays off below 1000 steps.
-  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount < 1000 ? 200 : 260; }
-  static_assert(200 % phases == 0 && 260 % phases == 0, "the early start keeps the layout");
-  // Shorter frames run one chain.
-  static constexpr unsigned leastTwoChainSteps = 700;
 
   struct Constants {
     Vec low6;  // 0x3F: complements a branch metric
@@ -206,24 +189,6 @@ struct TrellisKernel {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
   }
 
-  // One step of each of two chains. A single test on the larger of the two
-  // state-0 metrics tells whether either renormalises, so most pairs of steps
-  // take one branch and one transfer to an integer register instead of two.
-  template <unsigned phase>
-  __attribute__((always_inline)) static inline void stepPair(Vec first[vectors], Vec second[vectors],
-                                                             const uint8_t* firstRecord, const uint8_t* secondRecord,
-                                                             const Constants& constants, uint64_t* firstDecisions,
-                                                             uint64_t* secondDecisions) {
-    Vec firstNext[vectors], secondNext[vectors], firstLeast, secondLeast;
-    addCompareSelect<phase>(first, firstRecord, constants, firstDecisions, firstNext, firstLeast);
-    addCompareSelect<phase>(second, secondRecord, constants, secondDecisions, secondNext, secondLeast);
-    if (Ops::firstByte(Ops::max(firstNext[0], secondNext[0])) > renormalisationThreshold) {
-      if (Ops::firstByte(firstNext[0]) > renormalisationThreshold) renormalise(firstNext, firstLeast);
-      if (Ops::firstByte(secondNext[0]) > renormalisationThreshold) renormalise(secondNext, secondLeast);
-    }
-    for (unsigned v = 0; v < vectors; ++v) first[v] = firstNext[v], second[v] = secondNext[v];
-  }
-
   // Steps of phases first..phases-1 in order (a whole cycle of layouts when
   // first is 0), or only the first `count` of them.
   template <unsigned phase = 0>
@@ -237,31 +202,39 @@ struct TrellisKernel {
     }
   }
 
-  // Branch-metric records of batch `batch` of `count` steps; a last partial batch
-  // comes from a zero-padded copy, so nothing is read past the frame. Returns
-  // false when there is no such batch.
-  static inline bool batchRecords(const int32_t* softSymbols, unsigned count, unsigned batch, uint8_t* records) {
+  // Branch-metric records of batch `batch` of steps begin..begin + count - 1,
+  // stored from `records` on (the batch's first record at batch * blockSteps). A
+  // last partial batch comes from a zero-padded copy, so nothing is read past the
+  // frame, and the symbols are reached by index, so no pointer is formed past it.
+  // Returns false when there is no such batch.
+  static inline bool batchRecords(const int32_t* softSymbols, unsigned begin, unsigned count, unsigned batch,
+                                  uint8_t* records) {
     const unsigned first = batch * blockSteps;
     if (first >= count) return false;
+    const int32_t* batchSymbols = &softSymbols[4 * size_t{begin + first}];
     Vec branch[8];
     if (first + blockSteps <= count) {
-      branchMetrics(softSymbols + 4 * first, branch);
+      branchMetrics(batchSymbols, branch);
     } else {
       alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
-      memcpy(lastSymbols, softSymbols + 4 * first, 16 * (count - first));
+      memcpy(lastSymbols, batchSymbols, 16 * (count - first));
       branchMetrics(lastSymbols, branch);
     }
     storeRecords(branch, records + recordBytes * first);
     return true;
   }
 
-  // The forward pass as one chain. The records of the next superblock are worked
-  // out while this one's steps run, a batch at a time between groups of steps
-  // that do not wait for them, so that the two overlap.
-  static void forwardOneChain(const int32_t* softSymbols, unsigned stepCount, const Constants& constants) {
-    uint64_t* decisions = decisionBuffer;
-    Vec metrics[vectors];
+  static inline void startMetrics(Vec metrics[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
+  }
+
+  // The forward pass as one chain, decisions into `decisions`. The records of the
+  // next superblock are worked out while this one's steps run, a batch at a time
+  // between groups of steps that do not wait for them, so that the two overlap.
+  static void forwardOneChain(uint64_t* decisions, const int32_t* softSymbols, unsigned stepCount,
+                              const Constants& constants) {
+    Vec metrics[vectors];
+    startMetrics(metrics);
     constexpr unsigned superSteps = blockSteps * phases;
     // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
     // metrics change registers by renaming and not by moves.
@@ -270,8 +243,8 @@ struct TrellisKernel {
     constexpr unsigned batches = superSteps / blockSteps;
     constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;
     alignas(64) uint8_t records[2][superSteps * recordBytes];
-    for (unsigned batch = 0; batchRecords(softSymbols, stepCount < superSteps ? stepCount : superSteps, batch, records[0]);
-         ++batch) {
+    for (unsigned batch = 0;
+         batchRecords(softSymbols, 0, stepCount < superSteps ? stepCount : superSteps, batch, records[0]); ++batch) {
     }
     for (unsigned t = 0, current = 0; t < stepCount; t += superSteps, current ^= 1) {
       const unsigned next = t + superSteps;
@@ -280,124 +253,26 @@ struct TrellisKernel {
       const uint8_t* stepRecords = records[current];
       const unsigned count = stepCount - t < superSteps ? stepCount - t : superSteps;
       unsigned i = 0, batch = 0;
-      if constexpr (batches == 1) batch = batchRecords(softSymbols + 4 * next, nextCount, 0, nextRecords);
+      if constexpr (batches == 1) batch = batchRecords(softSymbols, next, nextCount, 0, nextRecords);
       for (; i + unrolledSteps <= count; i += unrolledSteps) {
         if constexpr (batches > 1)
-          if (i == batch * stepsPerBatch && batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
+          if (i == batch * stepsPerBatch && batchRecords(softSymbols, next, nextCount, batch, nextRecords)) ++batch;
         for (unsigned u = 0; u < unrolledSteps; u += phases)
           steps(metrics, stepRecords + recordBytes * (i + u), constants, decisions + t + i + u);
       }
       for (; i + phases <= count; i += phases) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i);
       if (i < count) steps(metrics, stepRecords + recordBytes * i, constants, decisions + t + i, count - i);
-      while (batchRecords(softSymbols + 4 * next, nextCount, batch, nextRecords)) ++batch;
+      while (batchRecords(softSymbols, next, nextCount, batch, nextRecords)) ++batch;
     }
   }
 
-  // Steps first..first + count - 1 of one chain over recordBuffer; first is a
-  // multiple of phases.
-  static void runChain(const Vec start[vectors], const Constants& constants, unsigned first, unsigned count) {
-    Vec metrics[vectors];
-    for (unsigned v = 0; v < vectors; ++v) metrics[v] = start[v];
-    const uint8_t* records = recordBuffer;
-    uint64_t* decisions = decisionBuffer;
-    unsigned i = 0;
-    for (; i + phases <= count; i += phases)
-      steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i);
-    if (i < count) steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i, count - i);
-  }
+  static Constants makeConstants() { return {Ops::set1(0x3F), Ops::constants()}; }
 
-  // One step of each chain per phase: the first chain's records and decisions at
-  // `first...`, the second's at `second...` (its steps are a multiple of phases
-  // further on, so both have one layout).
-  template <unsigned phase = 0>
-  __attribute__((always_inline)) static inline void twoChainSteps(Vec first[vectors], Vec second[vectors],
-                                                                  const uint8_t* firstRecords,
-                                                                  const uint8_t* secondRecords,
-                                                                  const Constants& constants,
-                                                                  uint64_t* firstDecisions, uint64_t* secondDecisions,
-                                                                  unsigned count = phases) {
-    if constexpr (phase < phases) {
-      if (phase >= count) return;
-      stepPair<phase>(first, second, firstRecords + recordBytes * phase, secondRecords + recordBytes * phase, constants,
-                      firstDecisions + phase, secondDecisions + phase);
-      twoChainSteps<phase + 1>(first, second, firstRecords, secondRecords, constants, firstDecisions, secondDecisions,
-                               count);
-    }
-  }
-
-  // The forward pass as two chains side by side (see the top of this file). The
-  // first chain takes steps 0..count - 1, the second offset..stepCount - 1; they
-  // meet at step `meet`. The second chain's decisions before `meet` are
-  // overwritten by the first's, which come later. The records come in batches
-  // a little ahead of each chain: whole batches from step 0 for the first (the
-  // last one reaching past `offset` writes the same records the second chain's
-  // first ones hold), and from `offset` to the end for the second.
-  static void forwardTwoChains(const int32_t* softSymbols, unsigned stepCount, const Constants& constants) {
-    static_assert(recordBytes <= maxRecordBytes && blockSteps <= 32, "records fit recordBuffer");
-    uint64_t* decisions = decisionBuffer;
-    Vec metrics[vectors];
-    for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
-    uint8_t* records = recordBuffer;
-    constexpr unsigned offsetUnit = phases * 4;  // whole layout cycles, records 32-byte aligned
-    const unsigned couplingSteps = couplingStepsFor(stepCount);
-    const unsigned offset = (stepCount - couplingSteps) / 2 / offsetUnit * offsetUnit;
-    const unsigned count = stepCount - offset;
-    const unsigned meet = offset + couplingSteps;
-    unsigned firstReady = 0, secondReady = 0;  // records of steps 0.. and offset.. worked out so far
-    auto produceFirst = [&] {
-      batchRecords(softSymbols, stepCount, firstReady / blockSteps, records);
-      firstReady += blockSteps;
-    };
-    auto produceSecond = [&] {
-      batchRecords(softSymbols + 4 * offset, count, secondReady / blockSteps, records + recordBytes * offset);
-      secondReady += blockSteps;
-    };
-    constexpr unsigned lead = 2 * blockSteps;
-    while (firstReady < lead) produceFirst();
-    while (secondReady < lead) produceSecond();
-    Vec second[vectors], firstAtMeet[vectors], secondAtMeet[vectors];
-    for (unsigned v = 0; v < vectors; ++v) second[v] = firstAtMeet[v] = secondAtMeet[v] = Ops::set1(0);
-    auto keep = [&](size_t i) {
-      if (i == couplingSteps)
-        for (unsigned v = 0; v < vectors; ++v) secondAtMeet[v] = second[v];
-      if (i == meet)
-        for (unsigned v = 0; v < vectors; ++v) firstAtMeet[v] = metrics[v];
-    };
-    const uint8_t* secondRecords = records + recordBytes * offset;
-    uint64_t* secondDecisions = decisions + offset;
-    size_t i = 0;
-    for (; i + phases <= count; i += phases) {
-      keep(i);
-      if (i + lead > firstReady && firstReady < offset) produceFirst();
-      if (i + lead > secondReady && secondReady < count) produceSecond();
-      twoChainSteps(metrics, second, records + recordBytes * i, secondRecords + recordBytes * i, constants,
-                    decisions + i, secondDecisions + i);
-    }
-    keep(i);
-    while (secondReady < count) produceSecond();
-    if (i < count)
-      twoChainSteps(metrics, second, records + recordBytes * i, secondRecords + recordBytes * i, constants,
-                    decisions + i, secondDecisions + i, count - i);
-    keep(count);
-    bool met = true;
-    for (unsigned v = 0; v < vectors; ++v) met = met && Ops::equal(firstAtMeet[v], secondAtMeet[v]);
-    if (!met) runChain(firstAtMeet, constants, meet, stepCount - meet);
-  }
-
-  static int32_t decode(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  // One frame by one chain.
+  static int32_t decode(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
     if (frameBits > maxFrameBits) return 1;
-    const unsigned stepCount = frameBits + tailSteps;
-    const Constants constants = {Ops::set1(0x3F), Ops::constants()};
-    if constexpr (Ops::twoChains) {
-      if (stepCount >= leastTwoChainSteps) {
-        forwardTwoChains(softSymbols, stepCount, constants);
-      } else {
-        forwardOneChain(softSymbols, stepCount, constants);
-      }
-    } else {
-      forwardOneChain(softSymbols, stepCount, constants);
-    }
-    traceBack(frameBits, decisionBuffer, Ops::tracebackTable, outputBits);
+    forwardOneChain(workspace.decisions, softSymbols, frameBits + tailSteps, makeConstants());
+    traceBack(frameBits, workspace.decisions, Ops::tracebackTable, outputBits);
     return 0;
   }
 };

@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <atomic>
+
 #include "cpu_caps.h"
 #include "kernels.h"
 #include "platform.h"
@@ -24,7 +26,9 @@ constexpr uint32_t gatingBit[6] = {0, capSsse3, capSse41, capAvx, capAvx2, capAv
 // does not use them either.
 constexpr uint32_t localAppDataLimit = 239;
 
-const Variant* active = nullptr;  // null: SSE2
+// Read by every decode and written by initialize, possibly on other threads at
+// the same time: each decode runs the one variant it read. Null: SSE2.
+std::atomic<const Variant*> active{nullptr};
 
 }  // namespace
 
@@ -56,9 +60,12 @@ uint32_t reportedCaps(uint32_t features) {
   return caps;
 }
 
-const Variant& activeVariant() { return active ? *active : variants[variantCount - 1]; }
+const Variant& activeVariant() {
+  const Variant* variant = active.load(std::memory_order_acquire);
+  return variant ? *variant : variants[variantCount - 1];
+}
 
-void selectBestVariant() { active = &bestVariant(processorFeatures()); }
+void selectBestVariant() { active.store(&bestVariant(processorFeatures()), std::memory_order_release); }
 
 int readSelectionDigit() {
   char folder[localAppDataLimit];
@@ -74,6 +81,8 @@ int readSelectionDigit() {
   return byte >= '0' && byte <= '5' ? byte - '0' : -1;
 }
 
-void applySelection() { active = &variantFor(readSelectionDigit(), processorFeatures()); }
+void applySelection() {
+  active.store(&variantFor(readSelectionDigit(), processorFeatures()), std::memory_order_release);
+}
 
 }  // namespace viterbi

@@ -13,7 +13,7 @@ constexpr size_t canaryBytes = 16;
 constexpr uint8_t canary = 0xA5;
 }  // namespace
 
-DecodeRun runOffGrid(DecodeCall decode, unsigned frameBits, const std::vector<int32_t>& symbols) {
+DecodeRun runOffGrid(const DecodeCall& decode, unsigned frameBits, const std::vector<int32_t>& symbols) {
   const size_t outputBytes = outputBytesFor(frameBits);
   auto* symbolBlock = static_cast<uint8_t*>(platform::allocateAligned(4 + 4 * symbols.size(), 64));
   auto* outputBlock = static_cast<uint8_t*>(platform::allocateAligned(1 + outputBytes + canaryBytes, 64));

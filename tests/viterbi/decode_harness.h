@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace harness {
 
-using DecodeCall = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+using DecodeCall = std::function<int32_t(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits)>;
 
 struct DecodeRun {
   int32_t result;
@@ -19,7 +20,7 @@ struct DecodeRun {
 // Symbols 4 bytes past a 64-byte boundary and ending where their block ends (so a
 // read past the frame leaves the block), output 1 byte past a 64-byte boundary
 // with canaries on both sides.
-DecodeRun runOffGrid(DecodeCall decode, unsigned frameBits, const std::vector<int32_t>& symbols);
+DecodeRun runOffGrid(const DecodeCall& decode, unsigned frameBits, const std::vector<int32_t>& symbols);
 
 std::vector<uint8_t> modelDecode(unsigned frameBits, const std::vector<int32_t>& symbols);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,9 +26,16 @@ class VariantDecoder : public ::testing::TestWithParam<unsigned> {
       GTEST_SKIP() << v.name << " cannot run on this processor";
   }
   const viterbi::Variant& variant() const { return viterbi::variants[GetParam()]; }
+  // The variant decoding in this test's own workspace.
+  harness::DecodeCall decode() {
+    return [this](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+      return variant().decode(*workspace_, frameBits, softSymbols, outputBits);
+    };
+  }
+  std::unique_ptr<viterbi::Workspace> workspace_ = std::make_unique<viterbi::Workspace>();
 
   void expectMatchesModel(unsigned frameBits, const std::vector<int32_t>& symbols, const std::string& what) {
-    const harness::DecodeRun run = runOffGrid(variant().decode, frameBits, symbols);
+    const harness::DecodeRun run = runOffGrid(decode(), frameBits, symbols);
     EXPECT_EQ(run.result, 0) << what << ", frameBits " << frameBits;
     EXPECT_TRUE(run.tidy) << what << ", frameBits " << frameBits << ": wrote outside its bytes";
     EXPECT_EQ(run.bytes, modelDecode(frameBits, symbols)) << what << ", frameBits " << frameBits;
@@ -102,7 +110,7 @@ TEST_P(VariantDecoder, MatchesModelOnConstantFrames) {
       {0, 3072, std::vector<uint8_t>(384, 0)},
   };
   for (const Known& k : known)
-    EXPECT_EQ(runOffGrid(variant().decode, k.frameBits, std::vector<int32_t>(4 * (k.frameBits + 6), k.value)).bytes,
+    EXPECT_EQ(runOffGrid(decode(), k.frameBits, std::vector<int32_t>(4 * (k.frameBits + 6), k.value)).bytes,
               k.output)
         << "constant " << k.value << ", frameBits " << k.frameBits;
 }
@@ -127,7 +135,7 @@ TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplit) {
 TEST_P(VariantDecoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
   std::mt19937 rng(16);
   for (unsigned frameBits : {1u, 7u, 9u, 17u, 3071u, 9215u}) {
-    runOffGrid(variant().decode, 9216, model::randomSymbols(9216, 0, 255, rng));
+    runOffGrid(decode(), 9216, model::randomSymbols(9216, 0, 255, rng));
     expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "after a long frame");
   }
 }
@@ -137,7 +145,7 @@ TEST_P(VariantDecoder, FramesAboveTheLimitAreRefusedUntouched) {
   for (uint32_t frameBits : {9217u, 20000u, 0xFFFFFFFFu}) {
     uint8_t output[8];
     memset(output, 0xA5, sizeof output);
-    EXPECT_EQ(variant().decode(frameBits, fewSymbols.data(), output), 1);
+    EXPECT_EQ(decode()(frameBits, fewSymbols.data(), output), 1);
     for (uint8_t b : output) EXPECT_EQ(b, 0xA5);
   }
 }
