@@ -23,7 +23,12 @@ extern "C" {
  *                unused low bits of the last byte are 0. Any alignment.
  * Returns 0; returns 1 and writes nothing when frameBits exceeds 9216.
  * Runs the variant chosen at load or by the last initialize call.
- * Not reentrant: one call at a time per process. */
+ * Reentrant: any number of threads may call it at once, also while initialize or
+ * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each
+ * thread decodes in a workspace of its own (about 145 KiB, taken from the
+ * operating system on the thread's first call and given back when the thread
+ * ends); no lock is taken. Returns 1 and writes nothing when no workspace can be
+ * had. */
 typedef int32_t (*ViterbiDeconvolveFunction)(uint32_t frameBits, const int32_t* softSymbols,
                                              int32_t symbolCount, uint8_t* outputBits);
 int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,

@@ -39,6 +39,13 @@ void deleteThreadSlot(ThreadSlot slot);
 // the ending thread's values of every slot of that library. Nothing on Linux.
 void releaseThreadValues();
 
+// --- Threads and memory use, for tests ------------------------------------------
+// Runs fn(arg) on a new thread whose stack is `stackBytes` (rounded up to what the
+// system allows) and waits for it to end. false when no such thread can be made.
+bool runOnNewThread(size_t stackBytes, void (*fn)(void*), void* arg);
+// This process's resident memory in bytes (working set / VmRSS); 0 when unknown.
+size_t residentMemoryBytes();
+
 // --- Scheduling and time ------------------------------------------------------
 // Windows: SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS).
 // Linux: a best-effort raise of the nice value; failure is ignored, never real-time.

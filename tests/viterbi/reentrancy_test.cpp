@@ -1,0 +1,241 @@
+// The library bound by name and called from many threads at once: every output
+// is the scalar model's, whatever initialize and GetCPUCaps do beside the
+// decoders; each thread's workspace goes when the thread ends, also for threads
+// that started before the library was loaded; a thread with a small stack decodes
+// the longest frame.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform.h"
+#include "test_frames.h"
+#include "viterbi.h"
+#include "viterbi_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ActiveDigitFunction = int32_t (*)(void);
+
+struct Library {
+  platform::LibraryHandle handle = nullptr;
+  ViterbiDeconvolveFunction deconvolve = nullptr;
+  ViterbiInitializeFunction initialize = nullptr;
+  ViterbiGetCpuCapsFunction getCpuCaps = nullptr;
+  ActiveDigitFunction activeDigit = nullptr;
+
+  bool load() {
+    handle = platform::loadLibrary(TESTING_LIBRARY_FILE_NAME);
+    if (!handle) return false;
+    deconvolve = reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(handle, "deconvolve"));
+    initialize = reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(handle, "initialize"));
+    getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(handle, "GetCPUCaps"));
+    activeDigit = reinterpret_cast<ActiveDigitFunction>(platform::findEntryPoint(handle, "activeVariantDigit"));
+    return deconvolve && initialize && getCpuCaps && activeDigit;
+  }
+  void release() {
+    if (handle) platform::releaseLibrary(handle);
+    handle = nullptr;
+  }
+};
+
+// Noisy frames of the benchmark's four sizes with the model's answers.
+struct Case {
+  unsigned frameBits;
+  std::vector<int32_t> symbols;
+  std::vector<uint8_t> expected;
+};
+
+std::vector<Case> makeCases(unsigned count, unsigned seed) {
+  std::mt19937 rng(seed);
+  const unsigned sizes[] = {768, 1536, 2304, 3072};
+  std::vector<Case> cases;
+  for (unsigned i = 0; i < count; ++i) {
+    Case c;
+    c.frameBits = sizes[i % 4];
+    c.symbols = model::noisyFrame(c.frameBits, 40.0, rng).symbols;
+    c.expected.assign((c.frameBits + 7) / 8, 0);
+    model::decode(c.frameBits, c.symbols.data(), c.expected.data());
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+bool decodesLikeTheModel(ViterbiDeconvolveFunction deconvolve, const Case& c) {
+  std::vector<uint8_t> out(c.expected.size());
+  const int32_t result = deconvolve(c.frameBits, c.symbols.data(), static_cast<int32_t>(c.symbols.size()), out.data());
+  return result == 0 && out == c.expected;
+}
+
+// A local application-data folder of this test's own, with viterbi/viterbi.txt.
+class SelectionFolder {
+ public:
+  SelectionFolder() {
+    root_ = fs::temp_directory_path() / ("viterbi-reentrancy-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "viterbi");
+    platform::writeEnvironment("LOCALAPPDATA", root_.string().c_str());
+  }
+  ~SelectionFolder() {
+    platform::writeEnvironment("LOCALAPPDATA", nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  void select(char digit) const {
+    FILE* file = fopen((root_ / "viterbi" / "viterbi.txt").string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputc(digit, file);
+    fclose(file);
+  }
+
+ private:
+  fs::path root_;
+};
+
+class Reentrancy : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(library_.load()) << "cannot bind " << TESTING_LIBRARY_FILE_NAME; }
+  void TearDown() override { library_.release(); }
+
+  // The digits of the variants this processor runs, as initialize settles them.
+  std::vector<char> runnableDigits() {
+    std::vector<char> digits;
+    for (char digit = '0'; digit <= '5'; ++digit) {
+      selection_.select(digit);
+      library_.initialize();
+      if (library_.activeDigit() == digit - '0') digits.push_back(digit);
+    }
+    return digits;
+  }
+
+  // Eight decoding threads on frames of their own, each frame several times, and
+  // a ninth that calls initialize and GetCPUCaps until they are done, selecting
+  // the digits of `rotation` in turn. Returns the number of wrong outputs.
+  unsigned decodeInParallel(const std::vector<char>& rotation) {
+    constexpr unsigned decoders = 8, framesEach = 8, rounds = 6;
+    const std::vector<Case> cases = makeCases(decoders * framesEach, 7);
+    std::atomic<unsigned> wrong{0}, running{decoders};
+    std::vector<std::thread> threads;
+    for (unsigned d = 0; d < decoders; ++d)
+      threads.emplace_back([&, d] {
+        for (unsigned r = 0; r < rounds; ++r)
+          for (unsigned f = 0; f < framesEach; ++f)
+            if (!decodesLikeTheModel(library_.deconvolve, cases[d * framesEach + f])) ++wrong;
+        --running;
+      });
+    std::thread selector([&] {
+      for (unsigned i = 0; running.load() > 0; ++i) {
+        if (rotation.size() > 1) selection_.select(rotation[i % rotation.size()]);
+        library_.initialize();
+        (void)library_.getCpuCaps();
+      }
+    });
+    for (std::thread& t : threads) t.join();
+    selector.join();
+    return wrong.load();
+  }
+
+  SelectionFolder selection_;
+  Library library_;
+};
+
+TEST_F(Reentrancy, EveryVariantDecodesLikeTheModelFromEightThreadsAtOnce) {
+  const std::vector<char> digits = runnableDigits();
+  ASSERT_FALSE(digits.empty());
+  for (char digit : digits) {
+    selection_.select(digit);
+    library_.initialize();
+    ASSERT_EQ(library_.activeDigit(), digit - '0');
+    EXPECT_EQ(decodeInParallel({digit}), 0u) << "variant " << digit;
+  }
+}
+
+TEST_F(Reentrancy, VariantsChangingUnderTheDecodersGiveTheModelsBytes) {
+  EXPECT_EQ(decodeInParallel(runnableDigits()), 0u);
+}
+
+// A frame decoded on a thread of its own with the given stack.
+struct ThreadDecode {
+  ViterbiDeconvolveFunction deconvolve;
+  const Case* frame;
+  bool right;
+};
+
+void decodeOnThread(void* arg) {
+  auto* job = static_cast<ThreadDecode*>(arg);
+  job->right = decodesLikeTheModel(job->deconvolve, *job->frame);
+}
+
+TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
+  std::mt19937 rng(3);
+  Case c{9216, model::noisyFrame(9216, 40.0, rng).symbols, std::vector<uint8_t>(9216 / 8)};
+  model::decode(c.frameBits, c.symbols.data(), c.expected.data());
+  ThreadDecode job{library_.deconvolve, &c, false};
+  ASSERT_TRUE(platform::runOnNewThread(64 * 1024, decodeOnThread, &job));
+  EXPECT_TRUE(job.right);
+}
+
+// Resident memory grows by far less than one workspace's touched pages per thread
+// (about 48 KiB for a 3072-bit frame) when threads come and go.
+constexpr size_t growthBound = 24u << 20;
+
+TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
+  const std::vector<Case> cases = makeCases(4, 11);
+  const Case& frame = cases[3];  // 3072 bits
+  auto oneThreadEach = [&](unsigned threads) {
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < threads; i += 8) {
+      std::thread batch[8];
+      bool right[8] = {};
+      for (unsigned k = 0; k < 8; ++k)
+        batch[k] = std::thread([&, k] { right[k] = decodesLikeTheModel(library_.deconvolve, frame); });
+      for (unsigned k = 0; k < 8; ++k) batch[k].join(), wrong += !right[k];
+    }
+    return wrong;
+  };
+  EXPECT_EQ(oneThreadEach(200), 0u);  // the allocators' caches settle
+  const size_t before = platform::residentMemoryBytes();
+  ASSERT_GT(before, 0u);
+  EXPECT_EQ(oneThreadEach(10000), 0u);
+  const size_t after = platform::residentMemoryBytes();
+  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+}
+
+TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
+  library_.release();
+  const std::vector<Case> cases = makeCases(4, 13);
+  const Case& frame = cases[3];
+  // Threads that exist before each load, decode once it is loaded, and end.
+  auto round = [&] {
+    constexpr unsigned threads = 64;
+    std::atomic<bool> loaded{false}, bound{false};
+    std::atomic<unsigned> wrong{0};
+    Library library;
+    std::vector<std::thread> waiting;
+    for (unsigned k = 0; k < threads; ++k)
+      waiting.emplace_back([&] {
+        while (!loaded.load()) std::this_thread::yield();
+        if (bound.load() && !decodesLikeTheModel(library.deconvolve, frame)) ++wrong;
+      });
+    bound = library.load();
+    loaded = true;
+    for (std::thread& t : waiting) t.join();
+    library.release();
+    return bound ? wrong.load() : threads;
+  };
+  EXPECT_EQ(round(), 0u);
+  const size_t before = platform::residentMemoryBytes();
+  for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
+  const size_t after = platform::residentMemoryBytes();
+  // Twelve rounds of 64 unreleased workspaces would hold about 36 MiB.
+  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+}
+
+}  // namespace
