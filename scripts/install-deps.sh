@@ -14,6 +14,7 @@ need g++ g++
 need cmake cmake
 need ninja ninja-build
 need python3 python3
+need pkg-config pkgconf  # the installed-tree tests build a consumer with pkg-config
 need /usr/src/googletest/googletest/CMakeLists.txt googletest
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
