@@ -20,7 +20,9 @@ need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
-  need /usr/lib/wine/wine64 wine64
+  # Debian's wine64 package puts wine64 in /usr/lib/wine, off the PATH.
+  command -v wine64 >/dev/null 2>&1 || command -v wine >/dev/null 2>&1 ||
+    [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
 fi
 if [ "${1:-}" = all ]; then
   need clang++ clang
