@@ -1,7 +1,8 @@
 # project_shared_library(target EXPORTS sym...):
 # a decoder library loaded at run time by file name. On Windows it is NAME.dll
 # with no "lib" prefix and no runtime DLL of MinGW's; on Linux libNAME.so. Only the
-# listed symbols are exported (a .def file on Windows, a version script on Linux).
+# listed symbols are exported (a .def file on Windows, a version script on Linux),
+# and only the sections that they reach are kept.
 function(project_shared_library target)
   cmake_parse_arguments(ARG "" "" "EXPORTS" ${ARGN})
   set(exports_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports)
@@ -13,7 +14,7 @@ function(project_shared_library target)
     file(WRITE ${exports_dir}/${target}.def "${def}")
     target_sources(${target} PRIVATE ${exports_dir}/${target}.def)
     set_target_properties(${target} PROPERTIES PREFIX "")
-    target_link_options(${target} PRIVATE -static)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   else()
     set(map "{\n  global:\n")
     foreach(sym ${ARG_EXPORTS})
@@ -22,7 +23,7 @@ function(project_shared_library target)
     string(APPEND map "  local:\n    *;\n};\n")
     file(WRITE ${exports_dir}/${target}.map "${map}")
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined)
+      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined -Wl,--gc-sections)
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports_dir}/${target}.map)
   endif()
 endfunction()

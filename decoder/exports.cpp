@@ -1,24 +1,23 @@
 // The exported entry points of viterbi_vesk and its load and unload hooks.
 #include "viterbi_vesk.h"
 
+#include "export.h"
 #include "library_entry.h"
 #include "library_state.h"
 #include "rs_check.h"
 #include "viterbi_decoder.h"
 
-#define VESK_EXPORT __attribute__((visibility("default")))
-
 extern "C" {
 
-VESK_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
-                               uint8_t* outputBits) {
+LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
+                                  uint8_t* outputBits) {
   return vesk::decodeFrame(frameBits, softSymbols, outputBits);
 }
 
-VESK_EXPORT int32_t initialize(void) { return 1; }
+LIBRARY_EXPORT int32_t initialize(void) { return 1; }
 
-VESK_EXPORT int32_t RScheckSuperframe(const uint8_t* superframe, intptr_t, uint32_t codewordCount,
-                                      uint8_t* correctedData) {
+LIBRARY_EXPORT int32_t RScheckSuperframe(const uint8_t* superframe, intptr_t, uint32_t codewordCount,
+                                         uint8_t* correctedData) {
   return vesk::checkSuperframe(superframe, codewordCount, correctedData);
 }
 

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "viterbi_version.h" /* VITERBI_VERSION_MAJOR, _MINOR, _PATCH, _STRING */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,6 +1,5 @@
 // Environment variables on Linux, answered the way GetEnvironmentVariableA answers.
 #include "platform.h"
-#include "processor_identity.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -39,21 +38,6 @@ uint32_t readLocalAppData(char* buffer, uint32_t size) {
   memcpy(buffer, home, strlen(home));
   memcpy(buffer + strlen(home), suffix, sizeof suffix);
   return static_cast<uint32_t>(length);
-}
-
-uint32_t readProcessorFact(const char* name, char* buffer, uint32_t size) {
-  const char* value = getenv(name);
-  if (value) return answer(value, buffer, size);
-  char derived[128];
-  if (!describeProcessorFact(name, derived, sizeof derived)) return 0;
-  return answer(derived, buffer, size);
-}
-
-void writeEnvironment(const char* name, const char* value) {
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
 }
 
 }  // namespace platform

@@ -13,10 +13,4 @@ uint32_t readLocalAppData(char* buffer, uint32_t size) {
   return GetEnvironmentVariableA("LOCALAPPDATA", buffer, size);
 }
 
-uint32_t readProcessorFact(const char* name, char* buffer, uint32_t size) {
-  return GetEnvironmentVariableA(name, buffer, size);
-}
-
-void writeEnvironment(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
-
 }  // namespace platform

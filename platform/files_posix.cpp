@@ -1,18 +1,8 @@
-// Folder lookup on Linux; there are no attributes to normalise.
+// Paths on Linux.
 #include "platform.h"
-
-#include <sys/stat.h>
 
 namespace platform {
 
 const char pathSeparator = '/';
-
-EntryKind lookUpEntry(const char* path) {
-  struct stat entry;
-  if (stat(path, &entry) != 0) return EntryKind::missing;
-  return S_ISDIR(entry.st_mode) ? EntryKind::folder : EntryKind::notFolder;
-}
-
-void setNormalAttributes(const char*) {}
 
 }  // namespace platform

@@ -1,7 +1,6 @@
-// Memory on Linux: anonymous mappings (zero-filled, page-aligned) and posix_memalign.
+// Memory on Linux: anonymous mappings, zero-filled and page-aligned.
 #include "platform.h"
 
-#include <stdlib.h>
 #include <sys/mman.h>
 
 namespace platform {
@@ -12,12 +11,5 @@ void* allocatePages(size_t bytes) {
 }
 
 void releasePages(void* block, size_t bytes) { munmap(block, bytes); }
-
-void* allocateAligned(size_t bytes, size_t alignment) {
-  void* block = nullptr;
-  return posix_memalign(&block, alignment, bytes) == 0 ? block : nullptr;
-}
-
-void freeAligned(void* block) { free(block); }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
-// Memory on Windows: VirtualAlloc blocks and the C runtime's aligned heap.
+// Memory on Windows: VirtualAlloc blocks.
 #include "platform.h"
 
-#include <malloc.h>
 #include <windows.h>
 
 namespace platform {
@@ -11,9 +10,5 @@ void* allocatePages(size_t bytes) {
 }
 
 void releasePages(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
-
-void* allocateAligned(size_t bytes, size_t alignment) { return _aligned_malloc(bytes, alignment); }
-
-void freeAligned(void* block) { _aligned_free(block); }
 
 }  // namespace platform

@@ -1,36 +1,17 @@
-// Priorities, sleeping and the monotonic clock on Linux. Raising priority needs
-// privileges a user may lack; it is best effort and never a real-time class.
+// The process priority on Linux, raised by the libraries when they are loaded.
+// Raising it needs privileges a user may lack; it is best effort and never a
+// real-time class.
 #include "platform.h"
 
 #include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
-// The nearest nice values to HIGH_PRIORITY_CLASS and a time-critical thread.
+// The nearest nice value to HIGH_PRIORITY_CLASS.
 constexpr int processNice = -10;
-constexpr int threadNice = -15;
 }  // namespace
 
 void raiseProcessPriority() { (void)setpriority(PRIO_PROCESS, 0, processNice); }
-
-// On Linux a nice value belongs to the thread; who = 0 names the calling thread.
-void raiseThreadPriority() { (void)setpriority(PRIO_PROCESS, 0, threadNice); }
-
-void sleepMilliseconds(unsigned milliseconds) {
-  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0) {
-  }
-}
-
-int64_t counterFrequency() { return 1000000000; }
-
-int64_t counterNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Priorities, sleeping and the performance counter on Windows.
+// The process priority on Windows, raised by the libraries when they are loaded.
 #include "platform.h"
 
 #include <windows.h>
@@ -6,21 +6,5 @@
 namespace platform {
 
 void raiseProcessPriority() { SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS); }
-
-void raiseThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
-
-void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
-
-int64_t counterFrequency() {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart;
-}
-
-int64_t counterNow() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
 
 }  // namespace platform

@@ -32,11 +32,13 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2
   exit 0
 fi
 
-flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
+# ASan and UBSan through the project's option; the fuzzer's coverage hooks on top.
+flags="-fsanitize=fuzzer-no-link -g"
 echo "fuzz-rs: building in $build"
 if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DVITERBI_SANITIZE=address,undefined -DVITERBI_WARNINGS_AS_ERRORS=ON \
       -DVITERBI_BUILD_BENCHMARKS=OFF -DVITERBI_BUILD_RS_FUZZER=ON >"$build.configure.log" 2>&1; then
   cat "$build.configure.log"
   echo "fuzz-rs: configure failed"

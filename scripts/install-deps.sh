@@ -14,12 +14,15 @@ need g++ g++
 need cmake cmake
 need ninja ninja-build
 need python3 python3
+need pkg-config pkgconf  # the installed-tree tests build a consumer with pkg-config
 need /usr/src/googletest/googletest/CMakeLists.txt googletest
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
-  need /usr/lib/wine/wine64 wine64
+  # Debian's wine64 package puts wine64 in /usr/lib/wine, off the PATH.
+  command -v wine64 >/dev/null 2>&1 || command -v wine >/dev/null 2>&1 ||
+    [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
 fi
 if [ "${1:-}" = all ]; then
   need clang++ clang

@@ -16,9 +16,15 @@ else
   bash scripts/install-deps.sh
   preset=linux-release
 fi
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
 build=$PWD/build/$preset
+# Quiet when all goes well; the configure or build output when it fails.
+log=$(mktemp)
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
+  cat "$log"; rm -f "$log"
+  echo "run-benchmark: the $preset build failed" >&2
+  exit 1
+fi
+rm -f "$log"
 settings=$build/localappdata
 mkdir -p "$settings/viterbi"
 [ -f "$settings/viterbi/viterbi.txt" ] || printf 'x' > "$settings/viterbi/viterbi.txt"

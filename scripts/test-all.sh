@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: Linux release, Linux debug with ASan and UBSan, and the
-# Windows build under Wine; then the bounded fuzz run of the superframe check.
+# Builds and runs every test: Linux release, Linux debug with ASan and UBSan, Linux
+# with ThreadSanitizer, and the Windows build under Wine; then the bounded fuzz
+# run of the superframe check.
 # Fails when any of them fails or when the Windows tests could not run.
 set -u
 cd "$(dirname "$0")/.."
@@ -9,15 +10,16 @@ bash scripts/wine-prefix.sh || exit 1
 
 passed=0 failed=0 status=0
 summary=()
-run_preset() {
+run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch for TSan)
   local preset=$1 log
+  shift
   echo "=== $preset: configure and build"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
     echo "=== $preset: build failed"; summary+=("$preset: build failed"); status=1; return
   fi
   echo "=== $preset: tests"
   log=$(mktemp)
-  ctest --preset "$preset" 2>&1 | tee "$log"
+  "$@" ctest --preset "$preset" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local line total failures
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
@@ -32,8 +34,27 @@ run_preset() {
   [ "$rc" -eq 0 ] || status=1
 }
 
+# ThreadSanitizer needs its fixed address layout; with some kernels' address
+# randomisation (vm.mmap_rnd_bits above 28) its programs die at start. A probe
+# program tells; then the TSan tests run with randomisation off (setarch -R).
+tsan_launcher=()
+probe=$(mktemp -d)
+printf '#include <thread>\nint main() { std::thread t([] {}); t.join(); }\n' >"$probe/probe.cpp"
+if g++ -fsanitize=thread "$probe/probe.cpp" -o "$probe/probe" -pthread 2>"$probe/log"; then
+  if ! "$probe/probe" >>"$probe/log" 2>&1; then
+    if setarch "$(uname -m)" -R "$probe/probe" >>"$probe/log" 2>&1; then
+      echo "=== ThreadSanitizer needs address randomisation off here: its tests run under setarch -R"
+      tsan_launcher=(setarch "$(uname -m)" -R)
+    else
+      cat "$probe/log"; echo "=== ThreadSanitizer does not run on this machine"
+    fi
+  fi
+fi
+rm -rf "$probe"
+
 run_preset linux-release
 run_preset linux-debug-asan
+run_preset linux-tsan "${tsan_launcher[@]}"
 run_preset mingw-release
 
 echo "=== fuzzing the superframe check"

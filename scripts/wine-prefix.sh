@@ -4,8 +4,18 @@
 # is still writing the registry files.
 set -eu
 export WINEPREFIX="${VITERBI_WINEPREFIX:-$HOME/.wine-viterbi}"
-wine=${VITERBI_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-wineserver=${VITERBI_WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
+# Wine's programs: VITERBI_WINE and VITERBI_WINESERVER, else on the PATH, else in
+# Debian's wine64 package's folder, which is not on the PATH.
+find_wine_program() {  # find_wine_program NAME...
+  local name
+  for name in "$@"; do
+    command -v "$name" && return
+    [ -x "/usr/lib/wine/$name" ] && { echo "/usr/lib/wine/$name"; return; }
+  done
+  echo "wine-prefix.sh: none of $* found" >&2; return 1
+}
+wine=${VITERBI_WINE:-$(find_wine_program wine64 wine)}
+wineserver=${VITERBI_WINESERVER:-$(find_wine_program wineserver)}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "creating the Wine prefix $WINEPREFIX"
   started=$(date +%s)

@@ -2,27 +2,26 @@
 #include "viterbi.h"
 
 #include "cpu_caps.h"
+#include "export.h"
 #include "library_entry.h"
 #include "thread_workspace.h"
 #include "variants.h"
 
-#define VITERBI_EXPORT __attribute__((visibility("default")))
-
 extern "C" {
 
-VITERBI_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
+LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                   uint8_t* outputBits) {
   viterbi::Workspace* workspace = viterbi::threadWorkspace();
   if (!workspace) return 1;
   return viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
 }
 
-VITERBI_EXPORT int32_t initialize(void) {
+LIBRARY_EXPORT int32_t initialize(void) {
   viterbi::applySelection();
   return 1;
 }
 
-VITERBI_EXPORT int32_t GetCPUCaps(void) {
+LIBRARY_EXPORT int32_t GetCPUCaps(void) {
   return static_cast<int32_t>(viterbi::reportedCaps(viterbi::processorFeatures()));
 }
 

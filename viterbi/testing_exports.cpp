@@ -2,8 +2,9 @@
 // deconvolve runs now.
 #include <cstdint>
 
+#include "export.h"
 #include "variants.h"
 
-extern "C" __attribute__((visibility("default"))) int32_t activeVariantDigit(void) {
+extern "C" LIBRARY_EXPORT int32_t activeVariantDigit(void) {
   return viterbi::activeVariant().digit;
 }

@@ -17,12 +17,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "export.h"
 #include "library_entry.h"
 #include "library_state.h"
 #include "platform.h"
 #include "viterbi_decoder.h"
 
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#define FAKE_EXPORT extern "C" LIBRARY_EXPORT
 
 namespace {
 

@@ -1,0 +1,16 @@
+# VITERBI_SANITIZE: the sanitizers every target of the build runs with, empty for
+# none. The tests that cannot run under them ask this option.
+set(VITERBI_SANITIZE "" CACHE STRING "Sanitizers for the whole build: empty, address,undefined or thread")
+set_property(CACHE VITERBI_SANITIZE PROPERTY STRINGS "" "address,undefined" "thread")
+if(VITERBI_SANITIZE STREQUAL "address,undefined")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VITERBI_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VITERBI_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "VITERBI_SANITIZE must be empty, address,undefined or thread, not ${VITERBI_SANITIZE}")
+endif()
+if(VITERBI_SANITIZE AND WIN32)
+  message(FATAL_ERROR "the sanitizers run in the Linux build only")
+endif()
