@@ -11,6 +11,14 @@ void raiseThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORI
 
 void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
+unsigned processorCount() {
+  DWORD_PTR processMask = 0, systemMask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)) return 1;
+  unsigned count = 0;
+  for (; processMask != 0; processMask &= processMask - 1) ++count;
+  return count > 0 ? count : 1;
+}
+
 int64_t counterFrequency() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
