@@ -103,7 +103,7 @@ void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits
     if (e == a.logMax) break;
     for (int m = 2; m <= 9; ++m) {
       double ym = mapY(a, m * pow(10.0, e));
-      fprintf(out, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#eee\"/>\n", a.left, ym, right, ym);
+      fprintf(out, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#f1f1f1\"/>\n", a.left, ym, right, ym);
     }
   }
   double step = tickStep(a.xMax - a.xMin);
@@ -113,7 +113,7 @@ void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits
     fprintf(out, "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" class=\"tick\">%g</text>\n", px, bottom + 18,
             fabs(x) < step * 1e-6 ? 0.0 : x);
   }
-  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">E<tspan dy=\"4\" font-size=\"11\">b</tspan><tspan dy=\"-4\">/N</tspan><tspan dy=\"4\" font-size=\"11\">0</tspan><tspan dy=\"-4\"> (dB)</tspan></text>\n",
+  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">E<tspan dy=\"4\" font-size=\"11\">b</tspan><tspan dy=\"-4\">/N</tspan><tspan dy=\"4\" font-size=\"11\">0</tspan><tspan dy=\"-4\">&#160;(dB)</tspan></text>\n",
           a.left + areaWidth / 2, bottom + 42);
   fprintf(out, "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\" class=\"label\">%s</text>\n",
           a.left - 52, areaTop + areaHeight / 2, panelLabels[p]);
