@@ -113,7 +113,7 @@ void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits
     fprintf(out, "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" class=\"tick\">%g</text>\n", px, bottom + 18,
             fabs(x) < step * 1e-6 ? 0.0 : x);
   }
-  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">E<tspan dy=\"4\" font-size=\"11\">b</tspan><tspan dy=\"-4\">/N</tspan><tspan dy=\"4\" font-size=\"11\">0</tspan><tspan dy=\"-4\">&#160;(dB)</tspan></text>\n",
+  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">E<tspan dy=\"4\" font-size=\"11\">b</tspan><tspan dy=\"-4\">/N</tspan><tspan dy=\"4\" font-size=\"11\">0</tspan><tspan dy=\"-4\" dx=\"5\">(dB)</tspan></text>\n",
           a.left + areaWidth / 2, bottom + 42);
   fprintf(out, "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\" class=\"label\">%s</text>\n",
           a.left - 52, areaTop + areaHeight / 2, panelLabels[p]);

@@ -13,7 +13,9 @@ pattern's rate), BER falling as Eb/N0 rises, and the unquantised decoder never w
 than the 8-bit ones beyond the statistical error.
 """
 import argparse
+import concurrent.futures
 import csv
+import errno
 import math
 import os
 import re
@@ -21,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 parser = argparse.ArgumentParser()
@@ -61,7 +64,16 @@ def run(folder, arguments, libraries=(LIBRARY, REFERENCE)):
         command = ["bash", args.wine_run, PROGRAM] + arguments
     else:
         command = ["./" + PROGRAM] + arguments
-    result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    for attempt in range(50):
+        try:
+            result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+            break
+        except OSError as error:
+            # Another case's copy, open for writing while this one forked, keeps the
+            # program "busy" for a moment: try again.
+            if error.errno != errno.ETXTBSY or attempt == 49:
+                raise
+            time.sleep(0.1)
     out, err = result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
     if WINDOWS:
         out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
@@ -269,6 +281,18 @@ def sweep_cases():
     ]
 
 
+def attempt(case):
+    name, check = case
+    folder = tempfile.mkdtemp(prefix="vc-")
+    try:
+        check(folder)
+    except Exception as error:  # a broken case is a failure, not a crash of the harness
+        return name, "%s: %s" % (type(error).__name__, error), folder
+    if not args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+    return name, None, folder
+
+
 def main():
     cases = []
     if args.group in ("arguments", "all"):
@@ -276,17 +300,15 @@ def main():
     if args.group in ("sweep", "all"):
         cases += sweep_cases()
     failures = 0
-    for name, check in cases:
-        folder = tempfile.mkdtemp(prefix="vc-")
-        try:
-            check(folder)
-            print("ok   %s" % name)
-            if not args.keep:
-                shutil.rmtree(folder, ignore_errors=True)
-        except Exception as error:  # a broken case is a failure, not a crash of the harness
-            failures += 1
-            print("FAIL %s (kept in %s)\n  %s" % (name, folder, str(error).replace("\n", "\n  ")))
-        sys.stdout.flush()
+    # Wine takes seconds to start a program: the cases run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max(2, min(8, os.cpu_count() or 2))) as pool:
+        for name, problem, folder in pool.map(attempt, cases):
+            if problem:
+                failures += 1
+                print("FAIL %s (kept in %s)\n  %s" % (name, folder, problem.replace("\n", "\n  ")))
+            else:
+                print("ok   %s" % name)
+            sys.stdout.flush()
     print("%d of %d cases passed (%s, %s)" % (len(cases) - failures, len(cases), args.target, args.group))
     return 1 if failures else 0
 
