@@ -18,7 +18,9 @@ constexpr double softOffset = 127.5;
 constexpr double drawScale = 2.0 / randomMax;
 // Generators with the newest bit at bit 0, in the order of a step's four symbols.
 const int32_t convPolys[4] = {0x6D, 0x4F, 0x53, 0x6D};
+constexpr unsigned tailSteps = 6;
 
+// The benchmark's own state; its random source lives in random_source.cpp.
 unsigned encoderRegister = 0;
 double gaussSpare = 0.0;
 int gaussSpareValid = 0;
@@ -30,6 +32,37 @@ unsigned parity(unsigned word) {
   return word & 1;
 }
 
+// One accepted pair of the polar method: u, w and s = u^2 + w^2.
+struct NoisePair {
+  double u, w, s;
+};
+
+NoisePair drawPair(uint32_t& randomState) {
+  NoisePair pair;
+  do {
+    int32_t p = drawRandom(randomState);
+    int32_t q = drawRandom(randomState);
+    pair.u = p * drawScale - 1.0;
+    pair.w = q * drawScale - 1.0;
+    pair.s = pair.u * pair.u + pair.w * pair.w;
+  } while (pair.s >= 1.0 || pair.s == 0.0);
+  return pair;
+}
+
+double pairFactor(const NoisePair& pair) { return sqrt((log(pair.s) * -2.0) / pair.s); }
+
+// The program-wide state as a ChannelState, and back.
+ChannelState programState() {
+  return ChannelState{currentRandomState(), encoderRegister, gaussSpare, gaussSpareValid};
+}
+
+void keepProgramState(const ChannelState& state) {
+  seedRandom(state.randomState);
+  encoderRegister = state.encoderRegister;
+  gaussSpare = state.gaussSpare;
+  gaussSpareValid = state.gaussSpareValid;
+}
+
 }  // namespace
 
 void startFrameSequence() {
@@ -37,23 +70,25 @@ void startFrameSequence() {
   encoderRegister = 0;
 }
 
-double gaussNoise() {
-  if (gaussSpareValid) {
-    gaussSpareValid = 0;
-    return gaussSpare;
+ChannelState startChannel(uint32_t seed) { return ChannelState{seed, 0, 0.0, 0}; }
+
+double gaussNoise(ChannelState& state) {
+  if (state.gaussSpareValid) {
+    state.gaussSpareValid = 0;
+    return state.gaussSpare;
   }
-  double u, w, s;
-  do {
-    int32_t p = drawRandom();
-    int32_t q = drawRandom();
-    u = p * drawScale - 1.0;
-    w = q * drawScale - 1.0;
-    s = u * u + w * w;
-  } while (s >= 1.0 || s == 0.0);
-  double f = sqrt((log(s) * -2.0) / s);
-  gaussSpare = u * f;
-  gaussSpareValid = 1;
-  return w * f;
+  NoisePair pair = drawPair(state.randomState);
+  double f = pairFactor(pair);
+  state.gaussSpare = pair.u * f;
+  state.gaussSpareValid = 1;
+  return pair.w * f;
+}
+
+double gaussNoise() {
+  ChannelState state = programState();
+  double noise = gaussNoise(state);
+  keepProgramState(state);
+  return noise;
 }
 
 int32_t quantizeSoftValue(double x) {
@@ -68,16 +103,68 @@ int32_t softSymbol(unsigned codeBit, double noise) {
   return quantizeSoftValue((noise + amplitude) * softScale + softOffset);
 }
 
-void generateFrame(int32_t* inputInts, uint8_t* originalBits) {
-  for (unsigned i = 0; i < frameSteps; ++i) {
-    unsigned bit = i < frameInformationBits ? static_cast<unsigned>(drawRandom()) & 1 : 0;
-    encoderRegister = (encoderRegister << 1) | bit;
-    originalBits[i / 8] = static_cast<uint8_t>(encoderRegister);
+ChannelSettings benchmarkSettings() {
+  return ChannelSettings{frameInformationBits, symbolAmplitude[0], nullptr, 0};
+}
+
+double channelAmplitude(double ebn0Db, double rate) {
+  if (ebn0Db == 3.0 && rate == 0.25) return symbolAmplitude[0];
+  return sqrt(2.0 * rate * pow(10.0, ebn0Db / 10.0));
+}
+
+void generateFrame(ChannelState& state, const ChannelSettings& settings, int32_t* inputInts,
+                   uint8_t* originalBits, float* received) {
+  const unsigned bits = settings.informationBits;
+  const unsigned steps = bits + tailSteps;
+  unsigned keepIndex = 0;
+  unsigned lastInformationRegister = 0;
+  for (unsigned i = 0; i < steps; ++i) {
+    unsigned bit = i < bits ? static_cast<unsigned>(drawRandom(state.randomState)) & 1 : 0;
+    state.encoderRegister = (state.encoderRegister << 1) | bit;
+    originalBits[i / 8] = static_cast<uint8_t>(state.encoderRegister);
+    if (i + 1 == bits) lastInformationRegister = state.encoderRegister;
     for (unsigned j = 0; j < 4; ++j) {
-      unsigned codeBit = parity(static_cast<unsigned>(convPolys[j]) & encoderRegister);
-      inputInts[4 * i + j] = softSymbol(codeBit, gaussNoise());
+      unsigned codeBit = parity(static_cast<unsigned>(convPolys[j]) & state.encoderRegister);
+      double noise = gaussNoise(state);
+      double amplitude = codeBit ? settings.amplitude : -settings.amplitude;
+      bool sent = settings.keep == nullptr || settings.keep[keepIndex] != 0;
+      if (settings.keep != nullptr && ++keepIndex == settings.keepLength) keepIndex = 0;
+      double value = noise + amplitude;
+      inputInts[4 * i + j] = sent ? quantizeSoftValue(value * softScale + softOffset) : neutralSymbol;
+      if (received) received[4 * i + j] = sent ? static_cast<float>(value) : 0.0f;
     }
   }
+  // Whole bytes hold their final bits after their eighth step; a partial last byte
+  // is rewritten by the tail, so it is put together from the last information bits.
+  unsigned partial = bits % 8;
+  if (partial != 0) originalBits[bits / 8] = static_cast<uint8_t>(lastInformationRegister << (8 - partial));
+}
+
+void generateFrame(int32_t* inputInts, uint8_t* originalBits) {
+  ChannelState state = programState();
+  generateFrame(state, benchmarkSettings(), inputInts, originalBits, nullptr);
+  keepProgramState(state);
+}
+
+void skipFrame(ChannelState& state, const ChannelSettings& settings) {
+  const unsigned bits = settings.informationBits;
+  const unsigned steps = bits + tailSteps;
+  NoisePair last{0.0, 0.0, 0.5};
+  for (unsigned i = 0; i < steps; ++i) {
+    unsigned bit = i < bits ? static_cast<unsigned>(drawRandom(state.randomState)) & 1 : 0;
+    state.encoderRegister = (state.encoderRegister << 1) | bit;
+    for (unsigned j = 0; j < 4; ++j) {
+      if (state.gaussSpareValid) {
+        state.gaussSpareValid = 0;
+      } else {
+        last = drawPair(state.randomState);
+        state.gaussSpareValid = 1;
+      }
+    }
+  }
+  // A frame takes an even number of values, so a spare is left only when one was
+  // held at the start; then it is the last pair's, worked out as generateFrame does.
+  if (state.gaussSpareValid) state.gaussSpare = last.u * pairFactor(last);
 }
 
 }  // namespace bench

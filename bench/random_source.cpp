@@ -9,9 +9,13 @@ uint32_t randomState = 0;
 
 void seedRandom(uint32_t seed) { randomState = seed; }
 
-int32_t drawRandom() {
-  randomState = randomState * 214013u + 2531011u;  // wraps modulo 2^32
-  return static_cast<int32_t>((randomState >> 16) & 0x7FFF);
+uint32_t currentRandomState() { return randomState; }
+
+int32_t drawRandom(uint32_t& state) {
+  state = state * 214013u + 2531011u;  // wraps modulo 2^32
+  return static_cast<int32_t>((state >> 16) & 0x7FFF);
 }
+
+int32_t drawRandom() { return drawRandom(randomState); }
 
 }  // namespace bench

@@ -13,5 +13,9 @@ void seedRandom(uint32_t seed);
 // Next value, 0..randomMax: a linear congruential generator
 // (state = state * 214013 + 2531011, value = bits 16..30 of the state).
 int32_t drawRandom();
+// The state the next drawRandom starts from; seedRandom with it resumes there.
+uint32_t currentRandomState();
+// The same sequence on a state of the caller's own, for sources on several threads.
+int32_t drawRandom(uint32_t& state);
 
 }  // namespace bench

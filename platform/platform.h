@@ -54,6 +54,9 @@ void raiseProcessPriority();
 // Linux: best effort as above.
 void raiseThreadPriority();
 void sleepMilliseconds(unsigned milliseconds);
+// Processors this process may run on, at least 1: the set it is bound to
+// (GetProcessAffinityMask / sched_getaffinity), so that `taskset` is respected.
+unsigned processorCount();
 
 // High-resolution counter (QueryPerformanceCounter / CLOCK_MONOTONIC in ns).
 int64_t counterFrequency();

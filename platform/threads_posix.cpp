@@ -1,7 +1,9 @@
-// A thread with a stack of a given size, and the resident memory, on Linux.
+// A thread with a stack of a given size, the resident memory and the processors
+// this process may run on, on Linux.
 #include "platform.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -41,6 +43,13 @@ size_t residentMemoryBytes() {
   const int read = fscanf(statm, "%lu %lu", &total, &resident);
   fclose(statm);
   return read == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+unsigned processorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// A thread with a stack of a given size, and the working set, on Windows.
+// A thread with a stack of a given size, the working set and the processors this
+// process may run on, on Windows.
 #include "platform.h"
 
 #include <windows.h>
@@ -34,6 +35,14 @@ size_t residentMemoryBytes() {
   counters.cb = sizeof counters;
   if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
   return counters.WorkingSetSize;
+}
+
+unsigned processorCount() {
+  DWORD_PTR processMask = 0, systemMask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)) return 1;
+  unsigned count = 0;
+  for (; processMask != 0; processMask &= processMask - 1) ++count;
+  return count > 0 ? count : 1;
 }
 
 }  // namespace platform

@@ -1,0 +1,184 @@
+// viterbi_curve: bit and frame error rates over a range of Eb/N0 for the reference
+// library, the library under test (both bound by file name, as the benchmark binds
+// them) and an unquantised decoder of its own, beside uncoded BPSK; a table on the
+// console, a CSV file and an SVG plot.
+#include <stdio.h>
+
+#include <vector>
+
+#include "measurement.h"
+#include "options.h"
+#include "platform.h"
+#include "report.h"
+#include "svg_plot.h"
+#include "sweep.h"
+
+namespace {
+
+using namespace curve;
+
+// Exit statuses, as --help lists them.
+constexpr int exitBadArguments = 1;
+constexpr int exitNoLibrary = 2;
+constexpr int exitNoFile = 3;
+
+// The benchmark's channel: the point whose first 1000 frames are its frames.
+constexpr double benchmarkEbn0Db = 3.0;
+constexpr unsigned benchmarkBits = 3072;
+constexpr uint32_t benchmarkSeed = 0;
+
+struct BoundLibrary {
+  platform::LibraryHandle handle;
+  DeconvolveFunction deconvolve;
+};
+
+// 0, or prints why the library cannot be used and returns non-zero.
+int bindLibrary(const char* fileName, const char* role, BoundLibrary& library) {
+  library.handle = platform::loadLibrary(fileName);
+  if (!library.handle) {
+    fprintf(stderr, "viterbi_curve: cannot load the %s %s\n", role, fileName);
+    return 1;
+  }
+  library.deconvolve = reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(library.handle, "deconvolve"));
+  if (!library.deconvolve) {
+    fprintf(stderr, "viterbi_curve: entry point 'deconvolve' not found in the %s %s\n", role, fileName);
+    platform::releaseLibrary(library.handle);
+    return 1;
+  }
+  return 0;
+}
+
+unsigned greatestCommonDivisor(unsigned a, unsigned b) { return b == 0 ? a : greatestCommonDivisor(b, a % b); }
+
+// "rate 1/4" or "punctured 1110, rate 1/3".
+void describeCode(const CurveOptions& options, char* text, size_t size) {
+  if (options.keep.empty()) {
+    snprintf(text, size, "rate 1/4");
+    return;
+  }
+  unsigned steps = static_cast<unsigned>(options.keep.size() / 4), kept = 0;
+  for (uint8_t k : options.keep) kept += k;
+  unsigned g = greatestCommonDivisor(steps, kept);
+  snprintf(text, size, "punctured %s, rate %u/%u", options.pattern, steps / g, kept / g);
+}
+
+bool isBenchmarkSetting(const CurveOptions& options, double ebn0Db) {
+  return ebn0Db == benchmarkEbn0Db && options.bits == benchmarkBits && options.keep.empty() &&
+         options.seed == benchmarkSeed;
+}
+
+void printBenchmarkLines(const PointResult& point) {
+  printf("\nThe benchmark's 1000 frames (%g dB, rate 1/4, %u bits, seed %u):\n", benchmarkEbn0Db, benchmarkBits,
+         benchmarkSeed);
+  for (int d = 0; d < decoderCount; ++d) {
+    char line[160];
+    bench::formatBerLine(line, sizeof line, point.benchmarkBitErrors[d], point.benchmarkFrameErrors[d]);
+    printf("%-12s %s", decoderNames[d], line);
+  }
+}
+
+int run(const CurveOptions& options, DeconvolveFunction reference, DeconvolveFunction underTest) {
+  FILE* csv = fopen(options.csvPath, "wb");
+  if (!csv) {
+    fprintf(stderr, "viterbi_curve: cannot write %s\n", options.csvPath);
+    return exitNoFile;
+  }
+  FILE* svg = fopen(options.svgPath, "wb");
+  if (!svg) {
+    fprintf(stderr, "viterbi_curve: cannot write %s\n", options.svgPath);
+    fclose(csv);
+    remove(options.csvPath);
+    return exitNoFile;
+  }
+
+  SweepSetup setup{};
+  setup.channel = bench::ChannelSettings{options.bits, 0.0, options.keep.empty() ? nullptr : options.keep.data(),
+                                         static_cast<unsigned>(options.keep.size())};
+  setup.rate = codeRate(options.keep);
+  setup.seed = options.seed;
+  setup.errorTarget = options.errors;
+  setup.frameLimit = options.frames;
+  setup.libraries[0] = reference;
+  setup.libraries[1] = underTest;
+  setup.threads = platform::processorCount();
+
+  char code[96];
+  describeCode(options, code, sizeof code);
+  const unsigned count = pointCount(options);
+  printf("viterbi_curve: %u points from %g to %g dB, %u-bit frames, %s, seed %u,\n"
+         "until %lld frame errors for every decoder or %lld frames a point, %u threads\n\n",
+         count, pointDb(options, 0), pointDb(options, count - 1), options.bits, code, options.seed,
+         static_cast<long long>(options.errors), static_cast<long long>(options.frames), setup.threads);
+  fflush(stdout);
+
+  std::vector<PointResult> points(count);
+  const double secondsPerTick = 1.0 / static_cast<double>(platform::counterFrequency());
+  int64_t sweepStart = platform::counterNow();
+  for (unsigned k = 0; k < count; ++k) {
+    double db = pointDb(options, k);
+    setup.frameMinimum = isBenchmarkSetting(options, db) ? benchmarkFrames : 0;
+    fprintf(stderr, "point %u/%u, %5.2f dB: ", k + 1, count, db);
+    fflush(stderr);
+    int64_t start = platform::counterNow();
+    if (runPoint(setup, db, points[k]) != 0) {
+      fprintf(stderr, "\nviterbi_curve: out of memory for the frames of a batch\n");
+      fclose(csv);
+      fclose(svg);
+      remove(options.csvPath);
+      remove(options.svgPath);
+      return exitNoFile;
+    }
+    const PointResult& p = points[k];
+    fprintf(stderr, "%lld frames, frame errors %lld / %lld / %lld, %.1f s\n", static_cast<long long>(p.frames),
+            static_cast<long long>(p.tally[referenceDecoder].frameErrors),
+            static_cast<long long>(p.tally[underTestDecoder].frameErrors),
+            static_cast<long long>(p.tally[unquantisedDecoder].frameErrors),
+            static_cast<double>(platform::counterNow() - start) * secondsPerTick);
+  }
+  double sweepSeconds = static_cast<double>(platform::counterNow() - sweepStart) * secondsPerTick;
+
+  printTable(stdout, points, options.bits);
+  for (unsigned k = 0; k < count; ++k)
+    if (isBenchmarkSetting(options, points[k].ebn0Db) && points[k].hasBenchmarkFrames) printBenchmarkLines(points[k]);
+
+  char title[160];
+  snprintf(title, sizeof title, "DAB K=7 code, %s, %u-bit frames, seed %u", code, options.bits, options.seed);
+  int written = writeCsv(csv, points, options.bits) | writeSvg(svg, points, options.bits, title);
+  written |= fclose(csv) != 0;
+  written |= fclose(svg) != 0;
+  if (written != 0) {
+    fprintf(stderr, "viterbi_curve: writing %s or %s failed\n", options.csvPath, options.svgPath);
+    remove(options.csvPath);
+    remove(options.svgPath);
+    return exitNoFile;
+  }
+  printf("\nSweep took %.1f s. Wrote %s and %s.\n", sweepSeconds, options.csvPath, options.svgPath);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CurveOptions options;
+  char message[256];
+  int parsed = parseOptions(argc, argv, options, message, sizeof message);
+  if (parsed == parsedHelp) {
+    fputs(helpText(), stdout);
+    return 0;
+  }
+  if (parsed == parseFailed) {
+    fprintf(stderr, "viterbi_curve: %s\n", message);
+    return exitBadArguments;
+  }
+
+  BoundLibrary underTest{}, reference{};
+  if (bindLibrary(platform::libraryUnderTestFileName, "library under test", underTest) != 0) return exitNoLibrary;
+  if (bindLibrary(platform::referenceLibraryFileName, "reference library", reference) != 0) {
+    platform::releaseLibrary(underTest.handle);
+    return exitNoLibrary;
+  }
+  int status = run(options, reference.deconvolve, underTest.deconvolve);
+  platform::releaseLibrary(reference.handle);
+  platform::releaseLibrary(underTest.handle);
+  return status;
+}

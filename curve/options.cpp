@@ -1,0 +1,164 @@
+// Command-line parsing: every value checked before anything runs.
+#include "options.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace curve {
+
+namespace {
+
+constexpr unsigned maxFrameBits = 9216;
+constexpr double pointResolution = 1e9;  // points per dB they are rounded to
+
+bool readNumber(const char* text, double* value) {
+  if (*text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = strtod(text, &end);
+  if (*end != '\0' || errno != 0 || !isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// A whole number in lowest..highest, decimal digits only.
+bool readWhole(const char* text, int64_t lowest, int64_t highest, int64_t* value) {
+  if (*text == '\0') return false;
+  int64_t v = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
+    if (v > highest) return false;
+  }
+  if (v < lowest) return false;
+  *value = v;
+  return true;
+}
+
+int fail(char* message, size_t size, const char* format, const char* a, const char* b = "") {
+  snprintf(message, size, format, a, b);
+  return parseFailed;
+}
+
+int readPattern(const char* text, CurveOptions& options, char* message, size_t size) {
+  size_t length = strlen(text);
+  if (length == 0) return fail(message, size, "--puncture: the pattern is empty%s", "");
+  unsigned kept = 0;
+  for (size_t n = 0; n < length; ++n) {
+    if (text[n] != '0' && text[n] != '1') {
+      char bad[2] = {text[n], '\0'};
+      return fail(message, size, "--puncture: '%s' holds '%s'; a pattern is made of 0 and 1", text, bad);
+    }
+    kept += text[n] == '1';
+  }
+  if (length % 4 != 0)
+    return fail(message, size, "--puncture: '%s' is not a multiple of 4 long (4 code bits a step)", text);
+  if (kept == 0) return fail(message, size, "--puncture: '%s' keeps no bit", text);
+  options.keep.assign(length, 0);
+  for (size_t n = 0; n < length; ++n) options.keep[n] = text[n] == '1';
+  options.pattern = text;
+  return parsedRun;
+}
+
+}  // namespace
+
+const char* helpText() {
+  return "Usage: viterbi_curve [options]\n"
+         "Bit and frame error rates over Eb/N0 for the reference library, the library under\n"
+         "test and an unquantised floating-point Viterbi decoder, beside uncoded BPSK.\n"
+         "\n"
+         "  --from DB          first Eb/N0 point in dB (default 0)\n"
+         "  --to DB            last Eb/N0 point in dB (default 6)\n"
+         "  --step DB          distance between points in dB, above 0 (default 0.5)\n"
+         "  --errors N         frame errors every decoder must reach at a point (default 100)\n"
+         "  --frames M         at most this many frames a point (default 20000)\n"
+         "  --bits N           information bits a frame, 1 to 9216 (default 3072)\n"
+         "  --puncture PATTERN code bits sent (1) or not (0), four a step (default all sent,\n"
+         "                     rate 1/4); repeated over the frame, e.g. 1110 for rate 1/3\n"
+         "  --seed S           seed of the frame generator, 0 to 4294967295 (default 0, the\n"
+         "                     benchmark's)\n"
+         "  --csv FILE         table of results (default curve.csv)\n"
+         "  --svg FILE         plot of BER and FER (default curve.svg)\n"
+         "  --help             this text\n"
+         "\n"
+         "Exit status: 0 done, 1 bad arguments, 2 a library cannot be bound, 3 an output file\n"
+         "cannot be written. Nothing is written unless the arguments and both libraries are good.\n";
+}
+
+int parseOptions(int argc, const char* const* argv, CurveOptions& options, char* message, size_t size) {
+  for (int n = 1; n < argc; ++n) {
+    const char* option = argv[n];
+    if (strcmp(option, "--help") == 0) return parsedHelp;
+    static const char* const valued[] = {"--from", "--to", "--step", "--errors", "--frames", "--bits",
+                                         "--puncture", "--seed", "--csv", "--svg"};
+    bool known = false;
+    for (const char* name : valued) known = known || strcmp(option, name) == 0;
+    if (!known) return fail(message, size, "unknown option '%s'; --help lists the options", option);
+    if (n + 1 >= argc) return fail(message, size, "%s needs a value", option);
+    const char* value = argv[++n];
+    double number = 0.0;
+    int64_t whole = 0;
+    if (strcmp(option, "--from") == 0 || strcmp(option, "--to") == 0 || strcmp(option, "--step") == 0) {
+      if (!readNumber(value, &number)) return fail(message, size, "%s: '%s' is not a number of dB", option, value);
+      if (option[2] == 'f') options.fromDb = number;
+      else if (option[2] == 't') options.toDb = number;
+      else options.stepDb = number;
+    } else if (strcmp(option, "--errors") == 0) {
+      if (!readWhole(value, 1, INT64_C(1000000000000), &whole))
+        return fail(message, size, "--errors: '%s' is not a whole number from 1 to 10^12", value);
+      options.errors = whole;
+    } else if (strcmp(option, "--frames") == 0) {
+      if (!readWhole(value, 1, INT64_C(1000000000000), &whole))
+        return fail(message, size, "--frames: '%s' is not a whole number from 1 to 10^12", value);
+      options.frames = whole;
+    } else if (strcmp(option, "--bits") == 0) {
+      if (!readWhole(value, 1, maxFrameBits, &whole))
+        return fail(message, size, "--bits: '%s' is not a frame size from 1 to 9216 bits", value);
+      options.bits = static_cast<unsigned>(whole);
+    } else if (strcmp(option, "--puncture") == 0) {
+      if (readPattern(value, options, message, size) != parsedRun) return parseFailed;
+    } else if (strcmp(option, "--seed") == 0) {
+      if (!readWhole(value, 0, UINT32_MAX, &whole))
+        return fail(message, size, "--seed: '%s' is not a whole number from 0 to 4294967295", value);
+      options.seed = static_cast<uint32_t>(whole);
+    } else {
+      if (*value == '\0') return fail(message, size, "%s needs a file name", option);
+      if (option[2] == 'c') options.csvPath = value;
+      else options.svgPath = value;
+    }
+  }
+  if (options.stepDb <= 0.0) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", options.stepDb);
+    return fail(message, size, "--step must be above 0 dB, not %s", text);
+  }
+  if (options.fromDb > options.toDb) {
+    char from[32], to[32];
+    snprintf(from, sizeof from, "%g", options.fromDb);
+    snprintf(to, sizeof to, "%g", options.toDb);
+    return fail(message, size, "--from %s dB is above --to %s dB", from, to);
+  }
+  return parsedRun;
+}
+
+double codeRate(const std::vector<uint8_t>& keep) {
+  if (keep.empty()) return 0.25;
+  unsigned kept = 0;
+  for (uint8_t k : keep) kept += k;
+  return static_cast<double>(keep.size() / 4) / kept;
+}
+
+double pointDb(const CurveOptions& options, unsigned k) {
+  return round((options.fromDb + k * options.stepDb) * pointResolution) / pointResolution;
+}
+
+unsigned pointCount(const CurveOptions& options) {
+  unsigned count = 1;
+  while (pointDb(options, count) <= options.toDb + 0.5 / pointResolution) ++count;
+  return count;
+}
+
+}  // namespace curve

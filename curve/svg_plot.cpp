@@ -1,0 +1,197 @@
+// SVG output written by hand: a few dozen elements, no library needed.
+#include "svg_plot.h"
+
+#include <math.h>
+
+#include "report.h"
+
+namespace curve {
+
+namespace {
+
+constexpr int width = 1000, height = 540;
+constexpr int areaTop = 62, areaWidth = 380, areaHeight = 350;
+const int areaLeft[2] = {88, 578};
+const char* const panelNames[2] = {"ber", "fer"};
+const char* const panelLabels[2] = {"bit error rate (BER)", "frame error rate (FER)"};
+
+struct CurveStyle {
+  const char* name;
+  const char* label;
+  const char* colour;
+  const char* dash;    // stroke-dasharray, or null
+  char marker;         // 'o' circle, 'd' diamond, 's' square, 0 none
+};
+// Reference and library under test decode bit for bit alike, so the second is
+// dashed over the first with another marker: both stay visible where they meet.
+const CurveStyle styles[4] = {
+    {"reference", "reference library", "#1f5fa8", nullptr, 'o'},
+    {"under_test", "library under test", "#d9480f", "7 5", 'd'},
+    {"unquantised", "unquantised decoder", "#2b8a3e", nullptr, 's'},
+    {"uncoded_bpsk", "uncoded BPSK, theory", "#666666", "3 4", 0},
+};
+constexpr int theoryCurve = 3;
+
+struct Axes {
+  double xMin, xMax;
+  int logMin, logMax;
+  int left;
+};
+
+double mapX(const Axes& a, double db) { return a.left + (db - a.xMin) / (a.xMax - a.xMin) * areaWidth; }
+double mapY(const Axes& a, double value) {
+  return areaTop + (a.logMax - log10(value)) / (a.logMax - a.logMin) * areaHeight;
+}
+
+// The value of curve c at a point in panel p; 0 when it has none to plot.
+double curveValue(const PointResult& point, int panel, int c, unsigned frameBits) {
+  if (c == theoryCurve) return panel == 0 ? uncodedBpskBer(point.ebn0Db) : 0.0;
+  if (point.frames == 0) return 0.0;
+  const DecoderTally& t = point.tally[c];
+  if (panel == 0) return static_cast<double>(t.bitErrors) / (static_cast<double>(point.frames) * frameBits);
+  return static_cast<double>(t.frameErrors) / static_cast<double>(point.frames);
+}
+
+// A tick distance of 1, 2 or 5 times a power of ten, about range / 6.
+double tickStep(double range) {
+  double raw = range / 6.0;
+  double power = pow(10.0, floor(log10(raw)));
+  double scaled = raw / power;
+  return (scaled < 1.5 ? 1.0 : scaled < 3.5 ? 2.0 : scaled < 7.5 ? 5.0 : 10.0) * power;
+}
+
+void marker(FILE* out, const CurveStyle& s, double x, double y) {
+  switch (s.marker) {
+    case 'o':
+      fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"white\" stroke=\"%s\" stroke-width=\"1.6\"/>", x,
+              y, s.colour);
+      break;
+    case 'd':
+      fprintf(out, "<polygon points=\"%.1f,%.1f %.1f,%.1f %.1f,%.1f %.1f,%.1f\" fill=\"%s\"/>", x, y - 3.6, x + 3.6,
+              y, x, y + 3.6, x - 3.6, y, s.colour);
+      break;
+    case 's':
+      fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"7\" fill=\"white\" stroke=\"%s\" stroke-width=\"1.6\"/>",
+              x - 3.5, y - 3.5, s.colour);
+      break;
+    default:
+      break;
+  }
+}
+
+void strokeStyle(FILE* out, const CurveStyle& s) {
+  fprintf(out, " fill=\"none\" stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\"", s.colour);
+  if (s.dash) fprintf(out, " stroke-dasharray=\"%s\"", s.dash);
+}
+
+void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits, int p, const Axes& a) {
+  const int right = a.left + areaWidth, bottom = areaTop + areaHeight;
+  fprintf(out,
+          "<g class=\"panel\" data-panel=\"%s\" data-x-min=\"%g\" data-x-max=\"%g\" data-log-min=\"%d\" "
+          "data-log-max=\"%d\">\n",
+          panelNames[p], a.xMin, a.xMax, a.logMin, a.logMax);
+  fprintf(out, "<rect class=\"plot-area\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"white\" stroke=\"#333\"/>\n",
+          a.left, areaTop, areaWidth, areaHeight);
+
+  // Decades, with the 2..9 multiples fainter between them.
+  for (int e = a.logMin; e <= a.logMax; ++e) {
+    double y = mapY(a, pow(10.0, e));
+    if (e > a.logMin && e < a.logMax)
+      fprintf(out, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#bbb\"/>\n", a.left, y, right, y);
+    fprintf(out, "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" class=\"tick\">10<tspan dy=\"-7\" font-size=\"10\">%d</tspan></text>\n",
+            a.left - 8, y + 4.5, e);
+    if (e == a.logMax) break;
+    for (int m = 2; m <= 9; ++m) {
+      double ym = mapY(a, m * pow(10.0, e));
+      fprintf(out, "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#f1f1f1\"/>\n", a.left, ym, right, ym);
+    }
+  }
+  double step = tickStep(a.xMax - a.xMin);
+  for (double x = ceil(a.xMin / step - 1e-9) * step; x <= a.xMax + step * 1e-9; x += step) {
+    double px = mapX(a, x);
+    fprintf(out, "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#ddd\"/>\n", px, areaTop, px, bottom);
+    fprintf(out, "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" class=\"tick\">%g</text>\n", px, bottom + 18,
+            fabs(x) < step * 1e-6 ? 0.0 : x);
+  }
+  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"label\">E<tspan dy=\"4\" font-size=\"11\">b</tspan><tspan dy=\"-4\">/N</tspan><tspan dy=\"4\" font-size=\"11\">0</tspan><tspan dy=\"-4\" dx=\"5\">(dB)</tspan></text>\n",
+          a.left + areaWidth / 2, bottom + 42);
+  fprintf(out, "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\" class=\"label\">%s</text>\n",
+          a.left - 52, areaTop + areaHeight / 2, panelLabels[p]);
+
+  for (int c = 0; c < 4; ++c) {
+    if (c == theoryCurve && p != 0) continue;
+    const CurveStyle& s = styles[c];
+    fprintf(out, "<path class=\"curve\" data-panel=\"%s\" data-decoder=\"%s\" d=\"", panelNames[p], s.name);
+    char command = 'M';
+    for (const PointResult& point : points) {
+      double v = curveValue(point, p, c, frameBits);
+      if (v <= 0.0) continue;
+      fprintf(out, "%s%c%.2f,%.2f", command == 'M' ? "" : " ", command, mapX(a, point.ebn0Db), mapY(a, v));
+      command = 'L';
+    }
+    fputc('"', out);
+    strokeStyle(out, s);
+    fputs("/>\n", out);
+    for (const PointResult& point : points) {
+      double v = curveValue(point, p, c, frameBits);
+      if (v > 0.0) marker(out, s, mapX(a, point.ebn0Db), mapY(a, v));
+    }
+    fputc('\n', out);
+  }
+  fputs("</g>\n", out);
+}
+
+}  // namespace
+
+int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBits, const char* title) {
+  Axes axes[2];
+  for (int p = 0; p < 2; ++p) {
+    double smallest = 1.0;
+    for (const PointResult& point : points)
+      for (int c = 0; c < 4; ++c) {
+        double v = curveValue(point, p, c, frameBits);
+        if (v > 0.0 && v < smallest) smallest = v;
+      }
+    Axes& a = axes[p];
+    a.xMin = points.empty() ? 0.0 : points.front().ebn0Db;
+    a.xMax = points.empty() ? 1.0 : points.back().ebn0Db;
+    if (a.xMax <= a.xMin) {
+      a.xMin -= 0.5;
+      a.xMax += 0.5;
+    }
+    a.logMax = 0;
+    a.logMin = static_cast<int>(floor(log10(smallest) - 1e-9));
+    if (a.logMin > -1) a.logMin = -1;
+    a.left = areaLeft[p];
+  }
+
+  fprintf(out,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+          "font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"13\">\n"
+          "<style>.tick{font-size:12px;fill:#333}.label{font-size:14px;fill:#111}.legend{font-size:13px;fill:#111}</style>\n"
+          "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+          "<text x=\"%d\" y=\"30\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">%s</text>\n",
+          width, height, width, height, width / 2, title);
+  for (int p = 0; p < 2; ++p) panel(out, points, frameBits, p, axes[p]);
+
+  // Legend: one row under both panels.
+  const int legendY = height - 40;
+  const int legendX[4] = {150, 350, 550, 750};
+  fputs("<g class=\"legend\">\n", out);
+  for (int c = 0; c < 4; ++c) {
+    const CurveStyle& s = styles[c];
+    int x = legendX[c];
+    fprintf(out, "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", x, legendY, x + 36, legendY);
+    strokeStyle(out, s);
+    fputs("/>", out);
+    marker(out, s, x + 18, legendY);
+    fprintf(out, "<text x=\"%d\" y=\"%d\" class=\"legend\">%s</text>\n", x + 44, legendY + 4, s.label);
+  }
+  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"tick\">Points without errors are not drawn; the unquantised decoder runs on the received values before 8-bit quantisation.</text>\n",
+          width / 2, height - 12);
+  fputs("</g>\n</svg>\n", out);
+  return ferror(out) ? 1 : 0;
+}
+
+}  // namespace curve

@@ -1,0 +1,57 @@
+// One point of the sweep: frames made on every core, decoded by both libraries,
+// each from one thread at a time, and by the unquantised decoder on every core.
+#pragma once
+
+#include <cstdint>
+
+#include "frame_generator.h"
+#include "viterbi_vesk.h"
+
+namespace curve {
+
+enum DecoderIndex { referenceDecoder = 0, underTestDecoder = 1, unquantisedDecoder = 2, decoderCount = 3 };
+// The names in the table, the CSV and the plot.
+extern const char* const decoderNames[decoderCount];
+
+struct DecoderTally {
+  int64_t bitErrors;
+  int64_t frameErrors;
+  int64_t ticks;  // of the decoder's own calls, performance-counter ticks
+};
+
+// The benchmark's error stage: its first 1000 frames.
+constexpr int64_t benchmarkFrames = 1000;
+
+struct PointResult {
+  double ebn0Db;
+  int64_t frames;  // every decoder decodes the same frames
+  DecoderTally tally[decoderCount];
+  bool hasBenchmarkFrames;  // the point covered the first benchmarkFrames frames
+  int32_t benchmarkBitErrors[decoderCount];
+  int32_t benchmarkFrameErrors[decoderCount];
+};
+
+struct SweepSetup {
+  bench::ChannelSettings channel;  // frame size and puncturing; the amplitude is set per point
+  double rate;
+  uint32_t seed;
+  int64_t errorTarget;  // frame errors every decoder must reach
+  int64_t frameLimit;   // or at most this many frames
+  int64_t frameMinimum; // frames a point runs at least (the benchmark's 1000 at its setting)
+  DeconvolveFunction libraries[2];  // reference, under test
+  unsigned threads;
+};
+
+// Runs one point: frames from the seed on, in order, until every decoder has
+// errorTarget frame errors (but at least frameMinimum frames) or frameLimit frames.
+// The result is the same whatever the number of threads.
+// Returns 0, or 1 when a buffer cannot be allocated.
+int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result);
+
+// Mbit/s of decoded information bits in the decoder's own calls; 0 without calls.
+double decodedMbitPerSecond(const DecoderTally& tally, int64_t frames, unsigned frameBits);
+
+// Bits that differ between two packed frames of frameBits bits.
+int32_t packedBitErrors(const uint8_t* a, const uint8_t* b, unsigned frameBits);
+
+}  // namespace curve
