@@ -33,7 +33,7 @@ int findSelectionFolder(char* selectionPath) {
 
 int readSelection(const char* path) {
   unsigned char b = 0;
-  FILE* file = fopen(path, "rb+");
+  FILE* file = platform::openRegularFile(path, "rb+");
   if (!file) return -2;
   if (fread(&b, 1, 1, file) != 1) b = 0;
   fclose(file);
@@ -43,7 +43,7 @@ int readSelection(const char* path) {
 
 int writeSelection(const char* path, int value) {
   if (value > 5) return -1;
-  FILE* file = fopen(path, "rb+");
+  FILE* file = platform::openRegularFile(path, "rb+");
   if (!file) return 0;
   unsigned char b = value < 0 ? 'x' : static_cast<unsigned char>('0' + value);
   fwrite(&b, 1, 1, file);

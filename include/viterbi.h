@@ -38,7 +38,8 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
  * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
  * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
  * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
- * an empty or missing file, or a variant this library lacks (there is no AVX512F
+ * an empty or missing file, an entry that is no regular file (a FIFO, a device, a
+ * folder: never read from), or a variant this library lacks (there is no AVX512F
  * variant) or the processor cannot run selects the best one it can. Returns 1. */
 typedef int32_t (*ViterbiInitializeFunction)(void);
 int32_t initialize(void);

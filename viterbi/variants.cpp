@@ -74,7 +74,8 @@ int readSelectionDigit() {
   char path[localAppDataLimit + 32];
   snprintf(path, sizeof path, "%s%cviterbi%cviterbi.txt", folder, platform::pathSeparator,
            platform::pathSeparator);
-  FILE* file = fopen(path, "rb");
+  // Only a regular file counts: a FIFO there would block, a device answer anything.
+  FILE* file = platform::openRegularFile(path, "rb");
   if (!file) return -1;
   const int byte = fgetc(file);
   fclose(file);

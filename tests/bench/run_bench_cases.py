@@ -15,6 +15,7 @@ import difflib
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -127,7 +128,8 @@ class Case:
         # root: the folder that holds "viterbi" (a template, "{S}" the settings tree, or a
         # function(settings) that makes it); folder: whether root/viterbi exists.
         self.root, self.folder = root, folder
-        # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its place.
+        # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its
+        # place, "fifo" for a FIFO, "device" for a symbolic link to /dev/zero.
         self.selection, self.selection_after = selection, selection_after
         # environment: overrides of LOCALAPPDATA (default: root), XDG_CONFIG_HOME ({S}/config)
         # and HOME ({S}/home), where {S} stands for the settings tree, {ROOT} for root and
@@ -213,6 +215,12 @@ def cases():
     c.append(Case("folder_without_file", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F"))
     c.append(Case("file_not_openable", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
                   selection="directory"))
+    # Entries that are no regular file count as files that cannot be opened; none
+    # is waited on, read or written.
+    c.append(Case("selection_is_fifo", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  selection="fifo"))
+    c.append(Case("selection_links_to_dev_zero", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  selection="device"))
     c.append(Case("digit_3_caps_3f", "selection", variant_output(0x3F), log=variant_log(0x3F), caps="0x3F",
                   selection=b"3", selection_after=b"3"))
     c.append(Case("letter_q_caps_01", "selection", variant_output(0x01), log=variant_log(0x01), caps="0x01",
@@ -296,20 +304,32 @@ def config_home_selection(settings):
 
 # --- Running a case -------------------------------------------------------------------
 
+# Seconds a run may take; a program that waits on the selection file fails here.
+TIMEOUT = 300
+
 
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
 def snapshot(root):
-    """Every folder and file below root, with the files' bytes."""
+    """Every folder and file below root, with the files' bytes; FIFOs and symbolic
+    links by what they are, never opened."""
     tree = {}
     for folder, folders, files in os.walk(root):
         for name in folders:
             tree[os.path.relpath(os.path.join(folder, name), root)] = "folder"
         for name in files:
-            with open(os.path.join(folder, name), "rb") as f:
-                tree[os.path.relpath(os.path.join(folder, name), root)] = f.read()
+            path = os.path.join(folder, name)
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                content = "link to " + os.readlink(path)
+            elif stat.S_ISFIFO(mode):
+                content = "fifo"
+            else:
+                with open(path, "rb") as f:
+                    content = f.read()
+            tree[os.path.relpath(path, root)] = content
     return tree
 
 
@@ -355,6 +375,10 @@ def prepare_settings(case, settings):
         target = os.path.join(root, "viterbi", "viterbi.txt")
         if case.selection == "directory":
             os.makedirs(target)
+        elif case.selection == "fifo":
+            os.mkfifo(target)
+        elif case.selection == "device":
+            os.symlink("/dev/zero", target)
         elif case.selection is not None:
             with open(target, "wb") as f:
                 f.write(case.selection)
@@ -376,12 +400,12 @@ def run_program(case, folder, environment):
             steps.append("set %s=%s" % (name, case.facts.get(name, "")))
         command = "&& ".join(steps) + "&& " + PROGRAM
         return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     env.update({name: value for name, value in environment.items() if value is not None})
     env.update(case.facts)
     return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=300)
+                          capture_output=True, timeout=TIMEOUT)
 
 
 def check(case):

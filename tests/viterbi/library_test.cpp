@@ -12,6 +12,7 @@
 
 #include "decode_harness.h"
 #include "platform.h"
+#include "special_entries.h"
 #include "test_frames.h"
 #include "viterbi.h"
 
@@ -158,6 +159,35 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
     EXPECT_EQ(testingLibrary().activeVariantDigit(), expected) << c.what;
     expectDecodesLikeTheModel(testingLibrary().deconvolve, c.what);
   }
+}
+
+// A FIFO, a device or a folder at viterbi/viterbi.txt is no selection: initialize
+// returns at once with the best variant and leaves the entry as it was.
+TEST_F(TestingLibrary, NoRegularFileSelectsTheBest) {
+  int made = 0;
+  for (support::SpecialEntry kind :
+       {support::SpecialEntry::fifo, support::SpecialEntry::deviceLink, support::SpecialEntry::folder}) {
+    TemporaryAppData first("first");
+    TemporaryAppData::writeSelection(first.root(), "0");
+    first.use();
+    initializeCalled = true;
+    testingLibrary().initialize();
+    ASSERT_EQ(testingLibrary().activeVariantDigit(), 0);
+
+    TemporaryAppData appData("special");
+    fs::create_directories(appData.root() / "viterbi");
+    const std::string path = (appData.root() / "viterbi" / "viterbi.txt").string();
+    if (!support::makeSpecialEntry(kind, path)) continue;
+    ++made;
+    appData.use();
+    int32_t result = 0;
+    EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); })) << nameOf(kind);
+    EXPECT_EQ(result, 1) << nameOf(kind);
+    EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_)) << nameOf(kind);
+    EXPECT_TRUE(support::isSpecialEntry(kind, path)) << nameOf(kind) << " left as it was";
+    expectDecodesLikeTheModel(testingLibrary().deconvolve, nameOf(kind));
+  }
+  if (made == 0) GTEST_SKIP() << "no such entry can be made here";
 }
 
 TEST_F(TestingLibrary, EveryInitializeReadsTheFileAgain) {
