@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "viterbi_contract.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,14 +16,15 @@ extern "C" {
 /* Soft-decision Viterbi decoder for the DAB rate-1/4, K=7 mother code
  * (generators 0x6D, 0x4F, 0x53, 0x6D, newest bit at bit 0), with the contract of
  * viterbi_vesk's deconvolve:
- *   frameBits    information bits, tail excluded; at most 9216.
+ *   frameBits    information bits, tail excluded; at most VITERBI_MAX_FRAME_BITS
+ *                (9216).
  *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
  *                element 4t+k is code bit k of step t. Values outside 0..255 are
  *                clamped. Needs only 4-byte alignment.
  *   symbolCount  the number supplied; not read.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
- * Returns 0; returns 1 and writes nothing when frameBits exceeds 9216.
+ * Returns 0; returns 1 and writes nothing when frameBits exceeds the limit.
  * Runs the variant chosen at load or by the last initialize call.
  * Reentrant: any number of threads may call it at once, also while initialize or
  * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each
@@ -36,7 +39,7 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
 
 /* Reads byte 0 of the selection file viterbi\viterbi.txt under the user's local
  * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
- * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
+ * $XDG_CONFIG_HOME or $HOME/.config): '0' + a VITERBI_DIGIT_*, '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
  * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
  * an empty or missing file, an entry that is no regular file (a FIFO, a device, a
  * folder: never read from), or a variant this library lacks (there is no AVX512F
@@ -44,9 +47,9 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
 typedef int32_t (*ViterbiInitializeFunction)(void);
 int32_t initialize(void);
 
-/* Instruction sets, bits 0 to 7: SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3,
+/* Instruction sets, bits 0 to 7 (VITERBI_CAP_*): SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3,
  * AVX512F+BW+VL. SSE3, SSE4.2 and FMA3 report the processor; SSSE3, SSE4.1, AVX
- * and AVX2 are set only when that variant can run here (AVX and AVX2 also need the
+ * and AVX2 (each digit's VITERBI_DIGIT_GATE) are set only when that variant can run here (AVX and AVX2 also need the
  * operating system to save the YMM state). Bit 7 is always clear. */
 typedef int32_t (*ViterbiGetCpuCapsFunction)(void);
 int32_t GetCPUCaps(void);

@@ -53,12 +53,36 @@ IDENTIFIER = "AMD64 Family 23 Model 49 Stepping 0, AuthenticAMD"
 LEVEL = "23"
 REVISION = "3100"
 FACTS = {"PROCESSOR_IDENTIFIER": IDENTIFIER, "PROCESSOR_LEVEL": LEVEL, "PROCESSOR_REVISION": REVISION}
-FRAGMENTS = [", SSE3", ", SSSE3", ", SSE4.1", ", SSE4.2", ", AVX", ", AVX2", ", FMA3", ", AVX512F+BW+VL"]
-VARIANTS = [("SSE2", 0), ("SSSE3", 0x02), ("SSE4.1", 0x04), ("AVX", 0x10), ("AVX2", 0x20), ("AVX512F", 0x80)]
+
+
+def read_contract():
+    """The GetCPUCaps bits, the selection digits and each digit's gating bit, as the
+    public header viterbi_contract.h defines them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "viterbi_contract.h")
+    with open(path) as header:
+        text = header.read()
+    values = {name: int(value, 0) for name, value in
+              re.findall(r"^#define VITERBI_(\w+) (0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
+    gates = {values[digit]: values[cap] for digit, cap in
+             re.findall(r"\(digit\) == VITERBI_(DIGIT_\w+) +\? VITERBI_(CAP_\w+)", text)}
+    return values, gates
+
+
+CONTRACT, GATES = read_contract()
+# The printed fragment of each capability bit, lowest bit first.
+FRAGMENTS = [(CONTRACT["CAP_SSE3"], ", SSE3"), (CONTRACT["CAP_SSSE3"], ", SSSE3"),
+             (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
+             (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
+             (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
+# The printed name of each variant in digit order, with the bit that gates it (SSE2: none).
+VARIANTS = [(name, GATES.get(CONTRACT["DIGIT_" + digit], 0)) for name, digit in
+            [("SSE2", "SSE2"), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE41"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+             ("AVX512F", "AVX512F")]]
+assert [CONTRACT["DIGIT_" + d] for d in ("SSE2", "SSSE3", "SSE41", "AVX", "AVX2", "AVX512F")] == list(range(6))
 
 
 def report(caps, identifier=IDENTIFIER, level=LEVEL, revision=REVISION):
-    sets = "Instruction sets: SSE2" + "".join(f for bit, f in enumerate(FRAGMENTS) if caps >> bit & 1)
+    sets = "Instruction sets: SSE2" + "".join(f for bit, f in FRAGMENTS if caps & bit)
     return "\n%s\nCPU Level: %s / Revision: %s\n%s\n\n" % (identifier, level, revision, sets)
 
 

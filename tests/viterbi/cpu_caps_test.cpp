@@ -63,12 +63,11 @@ TEST(ReportedCaps, GateOnlyVariantsThatCanRun) {
 TEST(ReportedCaps, AgreeWithWhatTheDispatchRuns) {
   const uint32_t features = processorFeatures();
   const uint32_t caps = reportedCaps(features);
-  const uint32_t gates[] = {0, capSsse3, capSse41, capAvx, capAvx2};
   for (unsigned i = 0; i < variantCount; ++i) {
     const Variant& v = variants[i];
     const bool runs = (v.requiredCaps & ~features) == 0;
-    if (v.digit > 0) {
-      EXPECT_EQ((caps & gates[v.digit]) != 0, runs) << v.name;
+    if (v.digit != VITERBI_DIGIT_SSE2) {
+      EXPECT_EQ((caps & VITERBI_DIGIT_GATE(v.digit)) != 0, runs) << v.name;
     }
     EXPECT_EQ(&variantFor(v.digit, features) == &v, runs) << v.name;
   }
