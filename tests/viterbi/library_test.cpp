@@ -208,6 +208,24 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
   }
 }
 
+// A selection folder that run_prepared_selection.py made outside this program
+// (VITERBI_TEST_PREPARED_APPDATA, holding viterbi/viterbi.txt as a FIFO or a link
+// to /dev/zero): so that the Windows build under Wine meets entries it cannot
+// make itself. Skipped in ordinary runs.
+TEST_F(TestingLibrary, InitializeWithAPreparedSelectionFolder) {
+  char prepared[1024];
+  const uint32_t length = platform::readEnvironment("VITERBI_TEST_PREPARED_APPDATA", prepared, sizeof prepared);
+  if (length == 0 || length >= sizeof prepared) GTEST_SKIP() << "run by run_prepared_selection.py";
+  startFromSse2();
+  platform::writeEnvironment("LOCALAPPDATA", prepared);
+  int32_t result = 0;
+  EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_));
+  EXPECT_EQ(decodeFailures(testingLibrary().deconvolve), "");
+  platform::writeEnvironment("LOCALAPPDATA", nullptr);
+}
+
 TEST_F(TestingLibrary, EveryInitializeReadsTheFileAgain) {
   TemporaryAppData appData("again");
   appData.use();
