@@ -24,8 +24,9 @@ FILE* openRegularFile(const char* path, const char* mode) {
   const bool update = strchr(mode, '+') != nullptr;
   // The sharing of fopen; opening never waits, and a pipe, a device or a
   // folder is recognised before any byte is read.
-  HANDLE handle = CreateFileA(path, GENERIC_READ | (update ? GENERIC_WRITE : 0), FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path, GENERIC_READ | (update ? GENERIC_WRITE : 0),
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||

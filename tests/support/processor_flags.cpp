@@ -33,9 +33,9 @@ unsigned expectedCaps(const ProcessorFlags& p) {
   const bool runsSse41 = runsSsse3 && p.sse41;
   const bool runsAvx = runsSse41 && p.sse42 && p.avx;
   const bool runsAvx2 = runsAvx && p.avx2;
-  return (p.sse3 ? VITERBI_CAP_SSE3 : 0) | (runsSsse3 ? VITERBI_CAP_SSSE3 : 0) | (runsSse41 ? VITERBI_CAP_SSE41 : 0) |
-         (p.sse42 ? VITERBI_CAP_SSE42 : 0) | (runsAvx ? VITERBI_CAP_AVX : 0) | (runsAvx2 ? VITERBI_CAP_AVX2 : 0) |
-         (p.fma ? VITERBI_CAP_FMA3 : 0);
+  return (p.sse3 ? VITERBI_CAP_SSE3 : 0) | (runsSsse3 ? VITERBI_CAP_SSSE3 : 0) |
+         (runsSse41 ? VITERBI_CAP_SSE41 : 0) | (p.sse42 ? VITERBI_CAP_SSE42 : 0) | (runsAvx ? VITERBI_CAP_AVX : 0) |
+         (runsAvx2 ? VITERBI_CAP_AVX2 : 0) | (p.fma ? VITERBI_CAP_FMA3 : 0);
 }
 
 }  // namespace support

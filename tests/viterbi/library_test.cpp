@@ -47,7 +47,8 @@ const std::vector<Frame>& checkedFrames() {
   static const std::vector<Frame> frames = [] {
     std::vector<Frame> list;
     std::mt19937 rng(31);
-    for (unsigned frameBits : {768u, 1001u}) list.push_back({frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols});
+    for (unsigned frameBits : {768u, 1001u})
+      list.push_back({frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols});
     std::mt19937 more(2024);
     list.push_back({3072, model::noisyFrame(3072, 48.0, more).symbols});
     list.push_back({768, model::randomSymbols(768, 0, 255, more)});
@@ -69,7 +70,8 @@ std::string decodeFailures(ViterbiDeconvolveFunction deconvolve) {
     const std::string which = "frame of " + std::to_string(frame.frameBits) + " bits: ";
     if (run.result != 0) failures += which + "status " + std::to_string(run.result) + "\n";
     if (!run.tidy) failures += which + "wrote outside its bytes\n";
-    if (run.bytes != support::modelDecode(frame.frameBits, frame.symbols)) failures += which + "differs from the model\n";
+    if (run.bytes != support::modelDecode(frame.frameBits, frame.symbols))
+      failures += which + "differs from the model\n";
   }
   return failures;
 }
@@ -96,7 +98,8 @@ const ::testing::Environment* const bindBeforeTheTests =
 class TemporaryAppData {
  public:
   explicit TemporaryAppData(const std::string& name) {
-    root_ = fs::temp_directory_path() / ("viterbi-library-test-" + std::to_string(std::random_device{}()) + "-" + name);
+    root_ = fs::temp_directory_path() /
+            ("viterbi-library-test-" + std::to_string(std::random_device{}()) + "-" + name);
     fs::create_directories(root_);
   }
   ~TemporaryAppData() {
@@ -188,7 +191,8 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
     const support::SpecialEntry special = c.holds == Holds::fifo         ? support::SpecialEntry::fifo
                                           : c.holds == Holds::deviceLink ? support::SpecialEntry::deviceLink
                                                                          : support::SpecialEntry::folder;
-    const bool isSpecial = c.holds == Holds::fifo || c.holds == Holds::deviceLink || c.holds == Holds::folderInItsPlace;
+    const bool isSpecial =
+        c.holds == Holds::fifo || c.holds == Holds::deviceLink || c.holds == Holds::folderInItsPlace;
     if (c.holds == Holds::file) TemporaryAppData::writeSelection(appData.root(), c.bytes);
     else if (c.holds != Holds::noFolder) fs::create_directories(appData.root() / "viterbi");
     if (isSpecial && !support::makeSpecialEntry(special, path)) {
