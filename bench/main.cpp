@@ -7,26 +7,27 @@
 #include "platform.h"
 #include "processor_report.h"
 #include "selection_file.h"
+#include "viterbi.h"
 #include "viterbi_vesk.h"
 
 namespace {
 
 using namespace bench;
 
-constexpr int variantCount = 6;
+// The variants by selection digit; each is measured when cpuCaps holds the bit
+// that gates its digit (SSE2 always is).
+constexpr int variantCount = VITERBI_DIGIT_COUNT;
 const char* const variantNames[variantCount] = {"SSE2", "SSSE3", "SSE4.1", "AVX", "AVX2", "AVX512F"};
-// cpuCaps bit that must be set for each variant to be measured; SSE2 always is.
-const uint32_t variantCaps[variantCount] = {0, 0x02, 0x04, 0x10, 0x20, 0x80};
 
 // Largest frame the buffers hold, in information bits.
-constexpr size_t maxFrameBits = 9216;
+constexpr size_t maxFrameBits = VITERBI_MAX_FRAME_BITS;
 constexpr size_t inputIntsBytes = 4 * (maxFrameBits + 6) * sizeof(int32_t);  // 147552
 constexpr size_t packedBytes = maxFrameBits / 8 + 1;                          // 1153
 constexpr size_t bufferAlignment = 64;
 
 // Everything after binding both libraries: buffers, selection, the runs.
-void measureLibraries(DeconvolveFunction referenceDecoder, DeconvolveFunction decoder,
-                      InitializeFunction initialize, int32_t cpuCaps, int64_t frequency) {
+void measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunction decoder,
+                      ViterbiInitializeFunction initialize, int32_t cpuCaps, int64_t frequency) {
   BenchState state{};
   state.inputInts = static_cast<int32_t*>(platform::allocateAligned(inputIntsBytes, bufferAlignment));
   if (!state.inputInts) {
@@ -76,7 +77,8 @@ void measureLibraries(DeconvolveFunction referenceDecoder, DeconvolveFunction de
   puts("\n-------------------------------------------------------------------------------");
 
   for (int j = 0; j < variantCount; ++j) {
-    if ((static_cast<uint32_t>(cpuCaps) & variantCaps[j]) != variantCaps[j]) continue;
+    const uint32_t gate = VITERBI_DIGIT_GATE(j);
+    if ((static_cast<uint32_t>(cpuCaps) & gate) != gate) continue;
     if (folderState == 2) {
       writeSelection(selectionPath, j);
       initialize();
@@ -105,19 +107,19 @@ void runBenchmark(int64_t frequency) {
     return;
   }
   auto initialize =
-      reinterpret_cast<InitializeFunction>(platform::findEntryPoint(underTest, "initialize"));
+      reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(underTest, "initialize"));
   if (!initialize) {
     puts("Entrypoint 'initialize' not found.");
     return;
   }
   auto decoder =
-      reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(underTest, "deconvolve"));
+      reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(underTest, "deconvolve"));
   if (!decoder) {
     printf("Entrypoint '%s' not found.\n", "deconvolve");
     return;
   }
   auto getCpuCaps =
-      reinterpret_cast<GetCpuCapsFunction>(platform::findEntryPoint(underTest, "GetCPUCaps"));
+      reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(underTest, "GetCPUCaps"));
   if (!getCpuCaps) {
     puts("Entrypoint 'GetCPUCaps' not found.");
     return;

@@ -10,8 +10,15 @@ namespace bench {
 
 namespace {
 
-const char* const capabilityFragments[8] = {", SSE3", ", SSSE3", ", SSE4.1", ", SSE4.2",
-                                            ", AVX",  ", AVX2",  ", FMA3",   ", AVX512F+BW+VL"};
+// In the order of their bits, lowest first.
+struct CapabilityFragment {
+  uint32_t bit;
+  const char* text;
+};
+const CapabilityFragment capabilityFragments[VITERBI_CAP_BITS] = {
+    {VITERBI_CAP_SSE3, ", SSE3"}, {VITERBI_CAP_SSSE3, ", SSSE3"}, {VITERBI_CAP_SSE41, ", SSE4.1"},
+    {VITERBI_CAP_SSE42, ", SSE4.2"}, {VITERBI_CAP_AVX, ", AVX"}, {VITERBI_CAP_AVX2, ", AVX2"},
+    {VITERBI_CAP_FMA3, ", FMA3"}, {VITERBI_CAP_AVX512, ", AVX512F+BW+VL"}};
 
 // Appends one PROCESSOR_* fact. A value too long for the usual buffer is read
 // whole and then cut, since a too small read leaves the buffer undefined.
@@ -44,11 +51,11 @@ void appendText(char* text, size_t size, const char* more) {
 void formatInstructionSets(int32_t cpuCaps, char* text, size_t size) {
   text[0] = '\0';
   appendText(text, size, "Instruction sets: SSE2");
-  for (unsigned bit = 0; bit < 8; ++bit)
-    if (static_cast<uint32_t>(cpuCaps) & (1u << bit)) appendText(text, size, capabilityFragments[bit]);
+  for (const CapabilityFragment& fragment : capabilityFragments)
+    if (static_cast<uint32_t>(cpuCaps) & fragment.bit) appendText(text, size, fragment.text);
 }
 
-int32_t describeProcessor(GetCpuCapsFunction getCpuCaps, char* processorText,
+int32_t describeProcessor(ViterbiGetCpuCapsFunction getCpuCaps, char* processorText,
                           char* instructionSetText) {
   int32_t cpuCaps = getCpuCaps();
   instructionSetText[0] = '\0';

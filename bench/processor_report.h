@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bench {
+#include "viterbi.h"
 
-// GetCPUCaps of the library under test: bits 0..7 are SSE3, SSSE3, SSE4.1, SSE4.2,
-// AVX, AVX2, FMA3, AVX512F+BW+VL; the other bits mean nothing.
-typedef int32_t (*GetCpuCapsFunction)(void);
+namespace bench {
 
 constexpr size_t processorTextSize = 256;
 constexpr size_t instructionSetTextSize = 128;
@@ -17,14 +15,15 @@ constexpr size_t instructionSetTextSize = 128;
 // Appends as much of `more` as fits into the terminated text of `size` bytes.
 void appendText(char* text, size_t size, const char* more);
 
-// "Instruction sets: SSE2" followed by one fragment per set bit 0..7.
+// "Instruction sets: SSE2" followed by one fragment per set VITERBI_CAP_* bit,
+// lowest first; the other bits mean nothing.
 void formatInstructionSets(int32_t cpuCaps, char* text, size_t size);
 
 // Calls getCpuCaps once and returns its word unchanged. processorText
 // (processorTextSize bytes) gets "<identifier>\nCPU Level: <level> / Revision:
 // <revision>", a missing fact empty, cut to fit; instructionSetText
 // (instructionSetTextSize bytes) gets formatInstructionSets.
-int32_t describeProcessor(GetCpuCapsFunction getCpuCaps, char* processorText,
+int32_t describeProcessor(ViterbiGetCpuCapsFunction getCpuCaps, char* processorText,
                           char* instructionSetText);
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform.h"
+#include "viterbi_contract.h"
 
 namespace bench {
 
@@ -33,17 +34,17 @@ int findSelectionFolder(char* selectionPath) {
 
 int readSelection(const char* path) {
   unsigned char b = 0;
-  FILE* file = fopen(path, "rb+");
+  FILE* file = platform::openRegularFile(path, "rb+");
   if (!file) return -2;
   if (fread(&b, 1, 1, file) != 1) b = 0;
   fclose(file);
   unsigned char d = static_cast<unsigned char>(b - 0x30);  // a byte below '0' wraps and is refused
-  return d <= 5 ? d : -1;
+  return d < VITERBI_DIGIT_COUNT ? d : -1;
 }
 
 int writeSelection(const char* path, int value) {
-  if (value > 5) return -1;
-  FILE* file = fopen(path, "rb+");
+  if (value >= VITERBI_DIGIT_COUNT) return -1;
+  FILE* file = platform::openRegularFile(path, "rb+");
   if (!file) return 0;
   unsigned char b = value < 0 ? 'x' : static_cast<unsigned char>('0' + value);
   fwrite(&b, 1, 1, file);

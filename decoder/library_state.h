@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "viterbi_contract.h"
+
 namespace vesk {
 
 constexpr size_t gfTablesSize = 2560;
 constexpr size_t gfLogOffset = 2048;
 constexpr size_t gfAntilogOffset = 2304;
 
-constexpr unsigned maxFrameBits = 9216;
+constexpr unsigned maxFrameBits = VITERBI_MAX_FRAME_BITS;
 constexpr unsigned tailSteps = 6;
 constexpr size_t decisionBytesPerStep = 8;
 constexpr size_t decisionBufferSize = (maxFrameBits + tailSteps) * decisionBytesPerStep;  // 73776

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "viterbi_contract.h"
 #include "viterbi_version.h" /* VITERBI_VERSION_MAJOR, _MINOR, _PATCH, _STRING */
 
 #ifdef __cplusplus
@@ -16,14 +17,15 @@ extern "C" {
 /* Soft-decision Viterbi decoder for the DAB rate-1/4, K=7 mother code
  * (generators 0x6D, 0x4F, 0x53, 0x6D, newest bit at bit 0), with the contract of
  * viterbi_vesk's deconvolve:
- *   frameBits    information bits, tail excluded; at most 9216.
+ *   frameBits    information bits, tail excluded; at most VITERBI_MAX_FRAME_BITS
+ *                (9216).
  *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
  *                element 4t+k is code bit k of step t. Values outside 0..255 are
  *                clamped. Needs only 4-byte alignment.
  *   symbolCount  the number supplied; not read.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
- * Returns 0; returns 1 and writes nothing when frameBits exceeds 9216.
+ * Returns 0; returns 1 and writes nothing when frameBits exceeds the limit.
  * Runs the variant chosen at load or by the last initialize call.
  * Reentrant: any number of threads may call it at once, also while initialize or
  * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each
@@ -40,7 +42,8 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
  * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
  * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
  * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
- * an empty or missing file, or a variant this library lacks (there is no AVX512F
+ * an empty or missing file, an entry that is no regular file (a FIFO, a device, a
+ * folder: never read from), or a variant this library lacks (there is no AVX512F
  * variant) or the processor cannot run selects the best one it can. Returns 1. */
 typedef int32_t (*ViterbiInitializeFunction)(void);
 int32_t initialize(void);

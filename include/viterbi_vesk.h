@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "viterbi_contract.h"
 #include "viterbi_version.h" /* VITERBI_VERSION_MAJOR, _MINOR, _PATCH, _STRING */
 
 #ifdef __cplusplus
@@ -15,14 +16,15 @@ extern "C" {
 
 /* Soft-decision Viterbi decoder for the DAB rate-1/4, K=7 mother code
  * (generators 0x6D, 0x4F, 0x53, 0x6D, newest bit at bit 0).
- *   frameBits    information bits, tail excluded; at most 9216.
+ *   frameBits    information bits, tail excluded; at most VITERBI_MAX_FRAME_BITS
+ *                (9216).
  *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
  *                element 4t+k is code bit k of step t. Values outside 0..255 are
  *                clamped. Needs only 4-byte alignment.
  *   symbolCount  the number supplied; not read.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
- * Returns 0. Returns non-zero and writes nothing when frameBits exceeds 9216 or
+ * Returns 0. Returns non-zero and writes nothing when frameBits exceeds the limit or
  * the library could not prepare itself at load.
  * Not reentrant: one call at a time per process. */
 typedef int32_t (*DeconvolveFunction)(uint32_t frameBits, const int32_t* softSymbols,

@@ -1,5 +1,5 @@
-// Folder lookup on Linux, for the benchmark's selection folder; there are no
-// attributes to normalise.
+// Folder lookup on Linux, for the benchmark's selection folder (there are no
+// attributes to normalise), and FIFOs for the tests.
 #include "platform.h"
 
 #include <sys/stat.h>
@@ -13,5 +13,7 @@ EntryKind lookUpEntry(const char* path) {
 }
 
 void setNormalAttributes(const char*) {}
+
+bool makeFifo(const char* path) { return mkfifo(path, 0600) == 0; }
 
 }  // namespace platform

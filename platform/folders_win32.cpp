@@ -15,4 +15,6 @@ EntryKind lookUpEntry(const char* path) {
 
 void setNormalAttributes(const char* path) { SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL); }
 
+bool makeFifo(const char*) { return false; }
+
 }  // namespace platform

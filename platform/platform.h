@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -98,5 +99,12 @@ enum class EntryKind { missing, notFolder, folder };
 EntryKind lookUpEntry(const char* path);
 // SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL); nothing on Linux. Result ignored.
 void setNormalAttributes(const char* path);
+// fopen of an existing regular file, mode "rb" or "rb+"; nullptr for anything
+// else there (a FIFO, a device, a folder, a missing entry), without waiting for
+// it: opened without blocking and checked before any byte is read (open with
+// O_NONBLOCK + fstat / CreateFileA + GetFileType). Never creates a file.
+FILE* openRegularFile(const char* path, const char* mode);
+// Makes a FIFO at path (mkfifo); false where the system has none (Windows). For tests.
+bool makeFifo(const char* path);
 
 }  // namespace platform

@@ -4,17 +4,19 @@
 
 #include <cstdint>
 
+#include "viterbi_contract.h"
+
 namespace viterbi {
 
 enum CpuCap : uint32_t {
-  capSse3 = 1u << 0,
-  capSsse3 = 1u << 1,
-  capSse41 = 1u << 2,
-  capSse42 = 1u << 3,
-  capAvx = 1u << 4,
-  capAvx2 = 1u << 5,
-  capFma3 = 1u << 6,
-  capAvx512 = 1u << 7,  // AVX512F+BW+VL; never reported, there is no such variant
+  capSse3 = VITERBI_CAP_SSE3,
+  capSsse3 = VITERBI_CAP_SSSE3,
+  capSse41 = VITERBI_CAP_SSE41,
+  capSse42 = VITERBI_CAP_SSE42,
+  capAvx = VITERBI_CAP_AVX,
+  capAvx2 = VITERBI_CAP_AVX2,
+  capFma3 = VITERBI_CAP_FMA3,
+  capAvx512 = VITERBI_CAP_AVX512,  // AVX512F+BW+VL; never reported, there is no such variant
 };
 
 // The raw registers the features are read from.

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "viterbi_contract.h"
+
 namespace viterbi {
 
-constexpr unsigned maxFrameBits = 9216;
+constexpr unsigned maxFrameBits = VITERBI_MAX_FRAME_BITS;
 constexpr unsigned tailSteps = 6;
 constexpr unsigned maxSteps = maxFrameBits + tailSteps;
 constexpr unsigned renormalisationThreshold = 150;  // state 0 above this triggers it

@@ -18,10 +18,6 @@ constexpr uint32_t needsSse41 = needsSsse3 | capSse41;
 constexpr uint32_t needsAvx = needsSse41 | capSse42 | capAvx;
 constexpr uint32_t needsAvx2 = needsAvx | capAvx2;
 
-// The gating bit of GetCPUCaps for each digit; 0 for SSE2, which is always taken
-// to be runnable.
-constexpr uint32_t gatingBit[6] = {0, capSsse3, capSse41, capAvx, capAvx2, capAvx512};
-
 // Values of LOCALAPPDATA of 239 characters or more are not used, as the benchmark
 // does not use them either.
 constexpr uint32_t localAppDataLimit = 239;
@@ -33,11 +29,11 @@ std::atomic<const Variant*> active{nullptr};
 }  // namespace
 
 const Variant variants[] = {
-    {"AVX2", 4, needsAvx2, decodeAvx2},
-    {"AVX", 3, needsAvx, decodeAvx},
-    {"SSE4.1", 2, needsSse41, decodeSse41},
-    {"SSSE3", 1, needsSsse3, decodeSsse3},
-    {"SSE2", 0, 0, decodeSse2},
+    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, decodeAvx2},
+    {"AVX", VITERBI_DIGIT_AVX, needsAvx, decodeAvx},
+    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, decodeSse41},
+    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, decodeSsse3},
+    {"SSE2", VITERBI_DIGIT_SSE2, 0, decodeSse2},
 };
 const unsigned variantCount = sizeof variants / sizeof variants[0];
 
@@ -56,7 +52,7 @@ const Variant& variantFor(int digit, uint32_t features) {
 uint32_t reportedCaps(uint32_t features) {
   uint32_t caps = features & (capSse3 | capSse42 | capFma3);
   for (const Variant& variant : variants)
-    if ((variant.requiredCaps & ~features) == 0) caps |= gatingBit[variant.digit];
+    if ((variant.requiredCaps & ~features) == 0) caps |= VITERBI_DIGIT_GATE(variant.digit);
   return caps;
 }
 
@@ -74,11 +70,12 @@ int readSelectionDigit() {
   char path[localAppDataLimit + 32];
   snprintf(path, sizeof path, "%s%cviterbi%cviterbi.txt", folder, platform::pathSeparator,
            platform::pathSeparator);
-  FILE* file = fopen(path, "rb");
+  // Only a regular file counts: a FIFO there would block, a device answer anything.
+  FILE* file = platform::openRegularFile(path, "rb");
   if (!file) return -1;
   const int byte = fgetc(file);
   fclose(file);
-  return byte >= '0' && byte <= '5' ? byte - '0' : -1;
+  return byte >= '0' && byte < '0' + VITERBI_DIGIT_COUNT ? byte - '0' : -1;
 }
 
 void applySelection() {

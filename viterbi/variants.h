@@ -32,8 +32,8 @@ uint32_t reportedCaps(uint32_t features);
 const Variant& activeVariant();
 void selectBestVariant();
 // Reads byte 0 of <local application data>/viterbi/viterbi.txt: '0'..'5' asks for
-// that variant; anything else, no byte, no file, or a variant the processor
-// cannot run selects the best one.
+// that variant; anything else, no byte, no file, no regular file (a FIFO, a
+// device, a folder) or a variant the processor cannot run selects the best one.
 void applySelection();
 
 // The selection digit requested by the selection file, or -1 for none.

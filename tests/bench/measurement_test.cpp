@@ -106,8 +106,8 @@ struct ErrorCase {
 class ErrorStage : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorStage, CountsBitsAndFrames) {
-  std::vector<int32_t> inputInts(4 * (9216 + 6));
-  std::vector<uint8_t> originalBits(1153), decodedBits(1153);
+  std::vector<int32_t> inputInts(4 * (VITERBI_MAX_FRAME_BITS + 6));
+  std::vector<uint8_t> originalBits(VITERBI_MAX_FRAME_BITS / 8 + 1), decodedBits(VITERBI_MAX_FRAME_BITS / 8 + 1);
   BenchState state{inputInts.data(), originalBits.data(), decodedBits.data(), 1e-9, {0, 0, 0, 0}};
   damage = GetParam().damage;
   currentOriginal = originalBits.data();

@@ -19,10 +19,10 @@ TEST(InstructionSets, OneFragmentPerSetBit) {
   };
   const Case cases[] = {
       {0, "Instruction sets: SSE2"},
-      {0x01, "Instruction sets: SSE2, SSE3"},
-      {0x40, "Instruction sets: SSE2, FMA3"},
+      {VITERBI_CAP_SSE3, "Instruction sets: SSE2, SSE3"},
+      {VITERBI_CAP_FMA3, "Instruction sets: SSE2, FMA3"},
       {0x3F, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2"},
-      {0x80, "Instruction sets: SSE2, AVX512F+BW+VL"},
+      {VITERBI_CAP_AVX512, "Instruction sets: SSE2, AVX512F+BW+VL"},
       {0xFF, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3, AVX512F+BW+VL"},
       {0x100, "Instruction sets: SSE2"},
       {-1, "Instruction sets: SSE2, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3, AVX512F+BW+VL"},

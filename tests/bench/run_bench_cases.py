@@ -15,6 +15,7 @@ import difflib
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -52,12 +53,36 @@ IDENTIFIER = "AMD64 Family 23 Model 49 Stepping 0, AuthenticAMD"
 LEVEL = "23"
 REVISION = "3100"
 FACTS = {"PROCESSOR_IDENTIFIER": IDENTIFIER, "PROCESSOR_LEVEL": LEVEL, "PROCESSOR_REVISION": REVISION}
-FRAGMENTS = [", SSE3", ", SSSE3", ", SSE4.1", ", SSE4.2", ", AVX", ", AVX2", ", FMA3", ", AVX512F+BW+VL"]
-VARIANTS = [("SSE2", 0), ("SSSE3", 0x02), ("SSE4.1", 0x04), ("AVX", 0x10), ("AVX2", 0x20), ("AVX512F", 0x80)]
+
+
+def read_contract():
+    """The GetCPUCaps bits, the selection digits and each digit's gating bit, as the
+    public header viterbi_contract.h defines them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "viterbi_contract.h")
+    with open(path) as header:
+        text = header.read()
+    values = {name: int(value, 0) for name, value in
+              re.findall(r"^#define VITERBI_(\w+) (0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
+    gates = {values[digit]: values[cap] for digit, cap in
+             re.findall(r"\(digit\) == VITERBI_(DIGIT_\w+) +\? VITERBI_(CAP_\w+)", text)}
+    return values, gates
+
+
+CONTRACT, GATES = read_contract()
+# The printed fragment of each capability bit, lowest bit first.
+FRAGMENTS = [(CONTRACT["CAP_SSE3"], ", SSE3"), (CONTRACT["CAP_SSSE3"], ", SSSE3"),
+             (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
+             (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
+             (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
+# The printed name of each variant in digit order, with the bit that gates it (SSE2: none).
+VARIANTS = [(name, GATES.get(CONTRACT["DIGIT_" + digit], 0)) for name, digit in
+            [("SSE2", "SSE2"), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE41"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+             ("AVX512F", "AVX512F")]]
+assert [CONTRACT["DIGIT_" + d] for d in ("SSE2", "SSSE3", "SSE41", "AVX", "AVX2", "AVX512F")] == list(range(6))
 
 
 def report(caps, identifier=IDENTIFIER, level=LEVEL, revision=REVISION):
-    sets = "Instruction sets: SSE2" + "".join(f for bit, f in enumerate(FRAGMENTS) if caps >> bit & 1)
+    sets = "Instruction sets: SSE2" + "".join(f for bit, f in FRAGMENTS if caps & bit)
     return "\n%s\nCPU Level: %s / Revision: %s\n%s\n\n" % (identifier, level, revision, sets)
 
 
@@ -127,7 +152,8 @@ class Case:
         # root: the folder that holds "viterbi" (a template, "{S}" the settings tree, or a
         # function(settings) that makes it); folder: whether root/viterbi exists.
         self.root, self.folder = root, folder
-        # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its place.
+        # selection: bytes of viterbi.txt, None for no file, "directory" for a folder in its
+        # place, "fifo" for a FIFO, "device" for a symbolic link to /dev/zero.
         self.selection, self.selection_after = selection, selection_after
         # environment: overrides of LOCALAPPDATA (default: root), XDG_CONFIG_HOME ({S}/config)
         # and HOME ({S}/home), where {S} stands for the settings tree, {ROOT} for root and
@@ -213,6 +239,12 @@ def cases():
     c.append(Case("folder_without_file", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F"))
     c.append(Case("file_not_openable", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
                   selection="directory"))
+    # Entries that are no regular file count as files that cannot be opened; none
+    # is waited on, read or written.
+    c.append(Case("selection_is_fifo", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  selection="fifo"))
+    c.append(Case("selection_links_to_dev_zero", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F",
+                  selection="device"))
     c.append(Case("digit_3_caps_3f", "selection", variant_output(0x3F), log=variant_log(0x3F), caps="0x3F",
                   selection=b"3", selection_after=b"3"))
     c.append(Case("letter_q_caps_01", "selection", variant_output(0x01), log=variant_log(0x01), caps="0x01",
@@ -296,20 +328,32 @@ def config_home_selection(settings):
 
 # --- Running a case -------------------------------------------------------------------
 
+# Seconds a run may take; a program that waits on the selection file fails here.
+TIMEOUT = 300
+
 
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
 def snapshot(root):
-    """Every folder and file below root, with the files' bytes."""
+    """Every folder and file below root, with the files' bytes; FIFOs and symbolic
+    links by what they are, never opened."""
     tree = {}
     for folder, folders, files in os.walk(root):
         for name in folders:
             tree[os.path.relpath(os.path.join(folder, name), root)] = "folder"
         for name in files:
-            with open(os.path.join(folder, name), "rb") as f:
-                tree[os.path.relpath(os.path.join(folder, name), root)] = f.read()
+            path = os.path.join(folder, name)
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                content = "link to " + os.readlink(path)
+            elif stat.S_ISFIFO(mode):
+                content = "fifo"
+            else:
+                with open(path, "rb") as f:
+                    content = f.read()
+            tree[os.path.relpath(path, root)] = content
     return tree
 
 
@@ -355,6 +399,10 @@ def prepare_settings(case, settings):
         target = os.path.join(root, "viterbi", "viterbi.txt")
         if case.selection == "directory":
             os.makedirs(target)
+        elif case.selection == "fifo":
+            os.mkfifo(target)
+        elif case.selection == "device":
+            os.symlink("/dev/zero", target)
         elif case.selection is not None:
             with open(target, "wb") as f:
                 f.write(case.selection)
@@ -376,12 +424,12 @@ def run_program(case, folder, environment):
             steps.append("set %s=%s" % (name, case.facts.get(name, "")))
         command = "&& ".join(steps) + "&& " + PROGRAM
         return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     env.update({name: value for name, value in environment.items() if value is not None})
     env.update(case.facts)
     return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=300)
+                          capture_output=True, timeout=TIMEOUT)
 
 
 def check(case):

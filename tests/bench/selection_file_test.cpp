@@ -10,6 +10,7 @@
 
 #include "platform.h"
 #include "selection_file.h"
+#include "special_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +130,25 @@ TEST_F(SelectionFolder, ReadSelectionOfAFileThatCannotBeOpened) {
   EXPECT_FALSE(fs::exists(missing)) << "never created";
   fs::create_directory(missing);
   EXPECT_EQ(readSelection(missing.c_str()), -2);
+}
+
+// A FIFO, a device or a folder in the file's place is a file that cannot be
+// opened: nothing is read from it, nothing written, and no call waits on it.
+TEST_F(SelectionFolder, NoRegularFileIsNeitherReadNorWritten) {
+  int made = 0;
+  for (support::SpecialEntry kind :
+       {support::SpecialEntry::fifo, support::SpecialEntry::deviceLink, support::SpecialEntry::folder}) {
+    const std::string path = (root_ / ("viterbi.txt-" + std::to_string(static_cast<int>(kind)))).string();
+    if (!support::makeSpecialEntry(kind, path)) continue;
+    ++made;
+    int read = 0, written = 0;
+    EXPECT_TRUE(support::finishesWithin(20, [&] { read = readSelection(path.c_str()); })) << nameOf(kind);
+    EXPECT_EQ(read, -2) << nameOf(kind);
+    EXPECT_TRUE(support::finishesWithin(20, [&] { written = writeSelection(path.c_str(), 3); })) << nameOf(kind);
+    EXPECT_EQ(written, 0) << nameOf(kind);
+    EXPECT_TRUE(support::isSpecialEntry(kind, path)) << nameOf(kind) << " left as it was";
+  }
+  if (made == 0) GTEST_SKIP() << "no such entry can be made here";
 }
 
 TEST_F(SelectionFolder, WriteSelection) {

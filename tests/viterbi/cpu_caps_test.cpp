@@ -1,13 +1,11 @@
 // Processor detection: the CPUID and XGETBV rules on made-up registers, the
-// capability word the library reports, and (on Linux) this machine's own flags.
+// capability word the library reports, and this machine's own flags.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "cpu_caps.h"
+#include "processor_flags.h"
 #include "variants.h"
 
 namespace {
@@ -63,44 +61,25 @@ TEST(ReportedCaps, GateOnlyVariantsThatCanRun) {
 TEST(ReportedCaps, AgreeWithWhatTheDispatchRuns) {
   const uint32_t features = processorFeatures();
   const uint32_t caps = reportedCaps(features);
-  const uint32_t gates[] = {0, capSsse3, capSse41, capAvx, capAvx2};
   for (unsigned i = 0; i < variantCount; ++i) {
     const Variant& v = variants[i];
     const bool runs = (v.requiredCaps & ~features) == 0;
-    if (v.digit > 0) {
-      EXPECT_EQ((caps & gates[v.digit]) != 0, runs) << v.name;
+    if (v.digit != VITERBI_DIGIT_SSE2) {
+      EXPECT_EQ((caps & VITERBI_DIGIT_GATE(v.digit)) != 0, runs) << v.name;
     }
     EXPECT_EQ(&variantFor(v.digit, features) == &v, runs) << v.name;
   }
   EXPECT_EQ(caps & capAvx512, 0u);
 }
 
-// Linux only: /proc/cpuinfo lists the flags that the processor has and the kernel
-// lets programs use (SSE3 is "pni"; AVX, AVX2 and FMA need the saved YMM state).
+// The capability word against this machine's flags as another source reports them
+// (/proc/cpuinfo lists the flags that the processor has and the kernel lets
+// programs use; AVX, AVX2 and FMA need the saved YMM state).
 TEST(ReportedCaps, MatchThisMachinesFlags) {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo here";
-  std::set<std::string> flags;
-  for (std::string line; std::getline(cpuinfo, line);)
-    if (line.rfind("flags", 0) == 0) {
-      std::istringstream words(line.substr(line.find(':') + 1));
-      for (std::string flag; words >> flag;) flags.insert(flag);
-      break;
-    }
-  ASSERT_FALSE(flags.empty());
-  auto has = [&](const char* flag) { return flags.count(flag) != 0; };
-  const bool ssse3Runs = has("pni") && has("ssse3");
-  const bool sse41Runs = ssse3Runs && has("sse4_1");
-  const bool avxRuns = sse41Runs && has("sse4_2") && has("avx");
-  const bool avx2Runs = avxRuns && has("avx2");
+  const support::ProcessorFlags flags = support::readProcessorFlags();
   const uint32_t caps = reportedCaps(processorFeatures());
-  EXPECT_EQ((caps & capSse3) != 0, has("pni"));
-  EXPECT_EQ((caps & capSsse3) != 0, ssse3Runs);
-  EXPECT_EQ((caps & capSse41) != 0, sse41Runs);
-  EXPECT_EQ((caps & capSse42) != 0, has("sse4_2"));
-  EXPECT_EQ((caps & capAvx) != 0, avxRuns);
-  EXPECT_EQ((caps & capAvx2) != 0, avx2Runs);
-  EXPECT_EQ((caps & capFma3) != 0, has("fma"));
+  EXPECT_EQ(caps & 0x7Fu, support::expectedCaps(flags)) << std::hex << "caps 0x" << caps << "\nflags from "
+                                                        << flags.source;
   EXPECT_EQ(caps & capAvx512, 0u);
 }
 

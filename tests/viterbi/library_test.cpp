@@ -1,7 +1,9 @@
-// The library bound by name as the benchmark binds it: the shipped library's entry
-// points, and the test build's selection path end to end, with the selection file
-// in a LOCALAPPDATA of the test's own (set inside this process, so that the
-// Windows build under Wine reads it too).
+// The library bound by name as the benchmark binds it: the test build's variant
+// right after loading and after initialize reads each kind of selection file
+// (with the selection file in a LOCALAPPDATA of the test's own, set inside this
+// process, so that the Windows build under Wine reads it too), its GetCPUCaps
+// against what the processor reports, and the shipped library's entry points.
+// How each library decodes is the shared decoder suite's part.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,8 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "decode_harness.h"
+#include "bound_library.h"
+#include "off_grid.h"
 #include "platform.h"
+#include "processor_flags.h"
+#include "special_entries.h"
 #include "test_frames.h"
 #include "viterbi.h"
 
@@ -19,72 +24,82 @@ namespace fs = std::filesystem;
 
 namespace {
 
-typedef int32_t (*ActiveVariantDigitFunction)(void);
+using support::BoundLibrary;
 
-struct BoundLibrary {
-  platform::LibraryHandle handle = nullptr;
-  ViterbiInitializeFunction initialize = nullptr;
-  ViterbiDeconvolveFunction deconvolve = nullptr;
-  ViterbiGetCpuCapsFunction getCpuCaps = nullptr;
-  ActiveVariantDigitFunction activeVariantDigit = nullptr;
-};
+const BoundLibrary& testingLibrary() { return support::boundLibrary(TESTING_LIBRARY_FILE_NAME); }
+const BoundLibrary& shippedLibrary() { return support::boundLibrary(platform::libraryUnderTestFileName); }
 
-BoundLibrary bind(const char* fileName) {
-  BoundLibrary library;
-  library.handle = platform::loadLibrary(fileName);
-  if (!library.handle) return library;
-  library.initialize = reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(library.handle, "initialize"));
-  library.deconvolve = reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(library.handle, "deconvolve"));
-  library.getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(library.handle, "GetCPUCaps"));
-  library.activeVariantDigit =
-      reinterpret_cast<ActiveVariantDigitFunction>(platform::findEntryPoint(library.handle, "activeVariantDigit"));
-  return library;
-}
-
-// Bound once per process and never released: the first test sees it fresh.
-const BoundLibrary& testingLibrary() {
-  static const BoundLibrary library = bind(TESTING_LIBRARY_FILE_NAME);
-  return library;
-}
-const BoundLibrary& shippedLibrary() {
-  static const BoundLibrary library = bind(platform::libraryUnderTestFileName);
-  return library;
-}
-bool initializeCalled = false;
-
-// The digits GetCPUCaps gates: SSE2 always, the others by bits 1, 2, 4, 5, 7.
-bool gated(int digit, uint32_t caps) {
-  static const uint32_t gates[6] = {0, 0x02, 0x04, 0x10, 0x20, 0x80};
-  return (caps & gates[digit]) == gates[digit];
-}
+// The digits GetCPUCaps gates: SSE2 always, the others by their gating bit.
+bool gated(int digit, uint32_t caps) { return (caps & VITERBI_DIGIT_GATE(digit)) == VITERBI_DIGIT_GATE(digit); }
 int bestDigit(uint32_t caps) {
-  int best = 0;
-  for (int digit = 1; digit <= 5; ++digit)
+  int best = VITERBI_DIGIT_SSE2;
+  for (int digit = 0; digit < VITERBI_DIGIT_COUNT; ++digit)
     if (gated(digit, caps)) best = digit;
   return best;
 }
 
-// The library's deconvolve on a noisy frame against the scalar model.
-void expectDecodesLikeTheModel(ViterbiDeconvolveFunction deconvolve, const std::string& what) {
-  static ViterbiDeconvolveFunction current;
-  current = deconvolve;
-  std::mt19937 rng(31);
-  for (unsigned frameBits : {768u, 1001u}) {
-    const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 40.0, rng).symbols;
-    const harness::DecodeRun run = harness::runOffGrid(
-        [](uint32_t bits, const int32_t* s, uint8_t* out) { return current(bits, s, 4 * (bits + 6), out); },
-        frameBits, symbols);
-    EXPECT_EQ(run.result, 0) << what;
-    EXPECT_TRUE(run.tidy) << what;
-    EXPECT_EQ(run.bytes, harness::modelDecode(frameBits, symbols)) << what;
-  }
+// The frames every selection is checked on: noisy, and random symbols.
+struct Frame {
+  unsigned frameBits;
+  std::vector<int32_t> symbols;
+};
+const std::vector<Frame>& checkedFrames() {
+  static const std::vector<Frame> frames = [] {
+    std::vector<Frame> list;
+    std::mt19937 rng(31);
+    for (unsigned frameBits : {768u, 1001u})
+      list.push_back({frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols});
+    std::mt19937 more(2024);
+    list.push_back({3072, model::noisyFrame(3072, 48.0, more).symbols});
+    list.push_back({768, model::randomSymbols(768, 0, 255, more)});
+    return list;
+  }();
+  return frames;
 }
+
+// Runs deconvolve on every checked frame; empty when all match the model, else
+// what went wrong.
+std::string decodeFailures(ViterbiDeconvolveFunction deconvolve) {
+  std::string failures;
+  for (const Frame& frame : checkedFrames()) {
+    const support::DecodeRun run = support::runOffGrid(
+        [deconvolve](uint32_t bits, const int32_t* s, int32_t count, uint8_t* out) {
+          return deconvolve(bits, s, count, out);
+        },
+        frame.frameBits, frame.symbols);
+    const std::string which = "frame of " + std::to_string(frame.frameBits) + " bits: ";
+    if (run.result != 0) failures += which + "status " + std::to_string(run.result) + "\n";
+    if (!run.tidy) failures += which + "wrote outside its bytes\n";
+    if (run.bytes != support::modelDecode(frame.frameBits, frame.symbols))
+      failures += which + "differs from the model\n";
+  }
+  return failures;
+}
+
+// What the test build does right after loading, seen before any test calls
+// initialize.
+struct AtLoad {
+  int digit = -1;
+  std::string decodeFailures = "not loaded";
+};
+AtLoad atLoad;
+class BindBeforeTheTests : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const BoundLibrary& library = testingLibrary();
+    if (library.activeVariantDigit) atLoad.digit = library.activeVariantDigit();
+    if (library.deconvolve) atLoad.decodeFailures = decodeFailures(library.deconvolve);
+  }
+};
+const ::testing::Environment* const bindBeforeTheTests =
+    ::testing::AddGlobalTestEnvironment(new BindBeforeTheTests);
 
 // A folder of this test's own that stands for the local application-data folder.
 class TemporaryAppData {
  public:
   explicit TemporaryAppData(const std::string& name) {
-    root_ = fs::temp_directory_path() / ("viterbi-library-test-" + std::to_string(std::random_device{}()) + "-" + name);
+    root_ = fs::temp_directory_path() /
+            ("viterbi-library-test-" + std::to_string(std::random_device{}()) + "-" + name);
     fs::create_directories(root_);
   }
   ~TemporaryAppData() {
@@ -119,51 +134,105 @@ class TestingLibrary : public ::testing::Test {
     ASSERT_NE(library.activeVariantDigit, nullptr);
     caps_ = static_cast<uint32_t>(library.getCpuCaps());
   }
+  // Selects SSE2 through a selection file of its own, so that a case that leaves
+  // the last choice in place shows.
+  void startFromSse2() {
+    TemporaryAppData first("sse2");
+    TemporaryAppData::writeSelection(first.root(), "0");
+    first.use();
+    EXPECT_EQ(testingLibrary().initialize(), 1);
+    ASSERT_EQ(testingLibrary().activeVariantDigit(), VITERBI_DIGIT_SSE2);
+  }
   uint32_t caps_ = 0;
 };
 
 TEST_F(TestingLibrary, RunsTheBestVariantRightAfterLoading) {
-  if (initializeCalled) GTEST_SKIP() << "initialize ran before this test";
-  EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_));
-  expectDecodesLikeTheModel(testingLibrary().deconvolve, "right after loading");
+  EXPECT_EQ(atLoad.digit, bestDigit(caps_)) << "GetCPUCaps 0x" << std::hex << caps_;
+  EXPECT_EQ(atLoad.decodeFailures, "");
 }
 
 // Byte 0 of <LOCALAPPDATA>/viterbi/viterbi.txt picks the variant; anything that
-// is no runnable digit picks the best one.
+// is no runnable digit picks the best one: other bytes, no byte, no file, no
+// folder, and an entry that is no regular file (never waited on, read or
+// changed).
 TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
+  enum class Holds { file, noFile, noFolder, fifo, deviceLink, folderInItsPlace };
   struct Case {
     const char* what;
-    bool folder;
-    bool file;
+    Holds holds;
     std::string bytes;
     int digit;  // -1: the best one
   };
   const Case cases[] = {
-      {"digit 0", true, true, "0", 0},          {"digit 1", true, true, "1", 1},
-      {"digit 2", true, true, "2", 2},          {"digit 3", true, true, "3", 3},
-      {"digit 4", true, true, "4", 4},          {"digit 5 (no AVX512F variant)", true, true, "5", 5},
-      {"x", true, true, "x", -1},               {"another byte", true, true, "7", -1},
-      {"a byte below '0'", true, true, "/", -1}, {"digit then more bytes", true, true, "2abc", 2},
-      {"empty file", true, true, "", -1},       {"no file", true, false, "", -1},
-      {"no folder", false, false, "", -1},
+      {"digit 0", Holds::file, "0", 0},
+      {"digit 1", Holds::file, "1", 1},
+      {"digit 2", Holds::file, "2", 2},
+      {"digit 3", Holds::file, "3", 3},
+      {"digit 4", Holds::file, "4", 4},
+      {"digit 5 (no AVX512F variant)", Holds::file, "5", 5},
+      {"letter x", Holds::file, "x", -1},
+      {"letter q", Holds::file, "q", -1},
+      {"another byte", Holds::file, "7", -1},
+      {"a byte below '0'", Holds::file, "/", -1},
+      {"digit then more bytes", Holds::file, "2abc", 2},
+      {"only byte 0 counts", Holds::file, "1x", 1},
+      {"empty file", Holds::file, "", -1},
+      {"no file", Holds::noFile, "", -1},
+      {"no folder", Holds::noFolder, "", -1},
+      {"FIFO", Holds::fifo, "", -1},
+      {"link to /dev/zero", Holds::deviceLink, "", -1},
+      {"folder in its place", Holds::folderInItsPlace, "", -1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startFromSse2();
     TemporaryAppData appData("selection");
-    if (c.file) TemporaryAppData::writeSelection(appData.root(), c.bytes);
-    else if (c.folder) fs::create_directories(appData.root() / "viterbi");
+    const std::string path = (appData.root() / "viterbi" / "viterbi.txt").string();
+    const support::SpecialEntry special = c.holds == Holds::fifo         ? support::SpecialEntry::fifo
+                                          : c.holds == Holds::deviceLink ? support::SpecialEntry::deviceLink
+                                                                         : support::SpecialEntry::folder;
+    const bool isSpecial =
+        c.holds == Holds::fifo || c.holds == Holds::deviceLink || c.holds == Holds::folderInItsPlace;
+    if (c.holds == Holds::file) TemporaryAppData::writeSelection(appData.root(), c.bytes);
+    else if (c.holds != Holds::noFolder) fs::create_directories(appData.root() / "viterbi");
+    if (isSpecial && !support::makeSpecialEntry(special, path)) {
+      std::printf("  %s: cannot be made here, not tried\n", c.what);
+      continue;
+    }
     appData.use();
-    initializeCalled = true;
-    EXPECT_EQ(testingLibrary().initialize(), 1);
+    int32_t result = 0;
+    EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
+    EXPECT_EQ(result, 1);
     const int expected = c.digit >= 0 && gated(c.digit, caps_) ? c.digit : bestDigit(caps_);
-    EXPECT_EQ(testingLibrary().activeVariantDigit(), expected) << c.what;
-    expectDecodesLikeTheModel(testingLibrary().deconvolve, c.what);
+    EXPECT_EQ(testingLibrary().activeVariantDigit(), expected) << "GetCPUCaps 0x" << std::hex << caps_;
+    if (isSpecial) {
+      EXPECT_TRUE(support::isSpecialEntry(special, path)) << "left as it was";
+    }
+    EXPECT_EQ(decodeFailures(testingLibrary().deconvolve), "");
   }
+}
+
+// A selection folder that run_prepared_selection.py made outside this program
+// (VITERBI_TEST_PREPARED_APPDATA, holding viterbi/viterbi.txt as a FIFO or a link
+// to /dev/zero): so that the Windows build under Wine meets entries it cannot
+// make itself. Skipped in ordinary runs.
+TEST_F(TestingLibrary, InitializeWithAPreparedSelectionFolder) {
+  char prepared[1024];
+  const uint32_t length = platform::readEnvironment("VITERBI_TEST_PREPARED_APPDATA", prepared, sizeof prepared);
+  if (length == 0 || length >= sizeof prepared) GTEST_SKIP() << "run by run_prepared_selection.py";
+  startFromSse2();
+  platform::writeEnvironment("LOCALAPPDATA", prepared);
+  int32_t result = 0;
+  EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_));
+  EXPECT_EQ(decodeFailures(testingLibrary().deconvolve), "");
+  platform::writeEnvironment("LOCALAPPDATA", nullptr);
 }
 
 TEST_F(TestingLibrary, EveryInitializeReadsTheFileAgain) {
   TemporaryAppData appData("again");
   appData.use();
-  initializeCalled = true;
   TemporaryAppData::writeSelection(appData.root(), "0");
   testingLibrary().initialize();
   EXPECT_EQ(testingLibrary().activeVariantDigit(), 0);
@@ -186,13 +255,24 @@ TEST_F(TestingLibrary, LongLocalAppDataValues) {
     ASSERT_EQ(folder.string().size(), length);
     TemporaryAppData::writeSelection(folder, "0");
     appData.use(folder);
-    initializeCalled = true;
     testingLibrary().initialize();
     EXPECT_EQ(testingLibrary().activeVariantDigit(), length == 238 ? 0 : bestDigit(caps_)) << length;
   }
 }
 
-TEST(ShippedLibrary, ExportsTheContractAndDecodesLikeTheModel) {
+// GetCPUCaps against the processor's flags as another source reports them.
+TEST_F(TestingLibrary, GetCpuCapsMatchesTheProcessor) {
+  const support::ProcessorFlags flags = support::readProcessorFlags();
+  const uint32_t expected = support::expectedCaps(flags);
+  const uint32_t reported = caps_;
+  EXPECT_EQ(reported & 0x7Fu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
+                                        << "\nflags from " << flags.source;
+  EXPECT_EQ(reported & VITERBI_CAP_AVX512, 0u) << "there is no AVX512F variant";
+  EXPECT_EQ(reported & ~0xFFu, 0u) << "bits 8 to 31 must be clear";
+  EXPECT_EQ(static_cast<uint32_t>(testingLibrary().getCpuCaps()), reported) << "stable across calls";
+}
+
+TEST(ShippedLibrary, ExportsTheContract) {
   const BoundLibrary& library = shippedLibrary();
   ASSERT_NE(library.handle, nullptr) << platform::libraryUnderTestFileName << " not loaded";
   ASSERT_NE(library.initialize, nullptr);
@@ -200,18 +280,14 @@ TEST(ShippedLibrary, ExportsTheContractAndDecodesLikeTheModel) {
   ASSERT_NE(library.getCpuCaps, nullptr);
   EXPECT_EQ(library.activeVariantDigit, nullptr) << "the test-only entry point is not shipped";
   const uint32_t caps = static_cast<uint32_t>(library.getCpuCaps());
-  EXPECT_EQ(caps & 0x80u, 0u) << "no AVX512F variant";
+  EXPECT_EQ(caps & VITERBI_CAP_AVX512, 0u) << "no AVX512F variant";
   EXPECT_EQ(caps & ~0xFFu, 0u);
-  expectDecodesLikeTheModel(library.deconvolve, "shipped, after loading");
+  EXPECT_EQ(decodeFailures(library.deconvolve), "") << "after loading";
   TemporaryAppData appData("shipped");
   TemporaryAppData::writeSelection(appData.root(), "0");
   appData.use();
   EXPECT_EQ(library.initialize(), 1);
-  expectDecodesLikeTheModel(library.deconvolve, "shipped, SSE2 selected");
-  uint8_t output[8] = {0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
-  const int32_t symbols[4] = {};
-  EXPECT_EQ(library.deconvolve(9217, symbols, 4, output), 1);
-  for (uint8_t b : output) EXPECT_EQ(b, 0xA5);
+  EXPECT_EQ(decodeFailures(library.deconvolve), "") << "SSE2 selected";
 }
 
 }  // namespace

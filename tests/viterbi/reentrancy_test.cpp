@@ -184,9 +184,9 @@ TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
 
 // Resident memory grows by far less than one workspace's touched pages per thread
 // (about 48 KiB for a 3072-bit frame, 470 MiB over 10,000 threads) when threads
-// come and go. AddressSanitizer keeps some bookkeeping of its own for every
-// thread that ever ran (about 6 KiB), so the bound is larger under it.
-constexpr size_t growthBound = (UNDER_SANITIZERS ? 128u : 24u) << 20;
+// come and go. (Under AddressSanitizer the test runs with its quarantine of freed
+// memory off, or that alone would hold tens of MiB.)
+constexpr size_t growthBound = 24u << 20;
 
 TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
   const std::vector<Case> cases = makeCases(4, 11);

@@ -39,8 +39,8 @@ std::vector<uint8_t> tracedBack(unsigned frameBits, const std::vector<uint64_t>&
 
 // Lengths that take the serial trace and the six chains, each segment residue
 // (segment length mod 5) among them, with and without a partial last byte.
-const unsigned lengths[] = {0,   1,   7,   8,   9,   100,  143,  144,  150,  239,  240, 241,
-                            256, 271, 272, 279, 463, 464,  470,  768,  1536, 2304, 3072, 4001, 9216};
+const unsigned lengths[] = {0,   1,   7,   8,   9,   100,  143,  144,  150,  239,  240,  241, 256,
+                            271, 272, 279, 463, 464, 470,  768,  1536, 2304, 3072, 4001, viterbi::maxFrameBits};
 
 class Traceback : public ::testing::TestWithParam<bool> {};
 
@@ -60,7 +60,7 @@ TEST_P(Traceback, MatchesThePlainTraceOnRandomDecisions) {
 TEST_P(Traceback, MatchesThePlainTraceOnSparseDecisions) {
   std::mt19937_64 rng(22);
   for (uint64_t fill : {uint64_t{0}, ~uint64_t{0}, uint64_t{0x5555555555555555}})
-    for (unsigned frameBits : {768u, 3072u, 9216u}) {
+    for (unsigned frameBits : {768u, 3072u, viterbi::maxFrameBits}) {
       std::vector<uint64_t> words(frameBits + viterbi::tailSteps, fill);
       for (int i = 0; i < 40; ++i) words[rng() % words.size()] = rng();
       EXPECT_EQ(tracedBack(frameBits, words, GetParam()), plainTraceBack(frameBits, words, GetParam()))

@@ -1,12 +1,12 @@
 // Off-grid buffers with canaries for the decoder tests.
-#include "decode_harness.h"
+#include "off_grid.h"
 
 #include <cstring>
 
 #include "platform.h"
 #include "viterbi_model.h"
 
-namespace harness {
+namespace support {
 
 namespace {
 constexpr size_t canaryBytes = 16;
@@ -20,7 +20,8 @@ DecodeRun runOffGrid(const DecodeCall& decode, unsigned frameBits, const std::ve
   if (!symbols.empty()) memcpy(symbolBlock + 4, symbols.data(), 4 * symbols.size());
   memset(outputBlock, canary, 1 + outputBytes + canaryBytes);
   DecodeRun run;
-  run.result = decode(frameBits, reinterpret_cast<const int32_t*>(symbolBlock + 4), outputBlock + 1);
+  run.result = decode(frameBits, reinterpret_cast<const int32_t*>(symbolBlock + 4),
+                      static_cast<int32_t>(symbols.size()), outputBlock + 1);
   run.bytes.assign(outputBlock + 1, outputBlock + 1 + outputBytes);
   run.tidy = outputBlock[0] == canary;
   for (size_t i = 0; i < canaryBytes; ++i) run.tidy = run.tidy && outputBlock[1 + outputBytes + i] == canary;
@@ -35,4 +36,4 @@ std::vector<uint8_t> modelDecode(unsigned frameBits, const std::vector<int32_t>&
   return out;
 }
 
-}  // namespace harness
+}  // namespace support

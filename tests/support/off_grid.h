@@ -7,9 +7,11 @@
 #include <functional>
 #include <vector>
 
-namespace harness {
+namespace support {
 
-using DecodeCall = std::function<int32_t(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits)>;
+// A decoder call: the symbols, their number (4 * (frameBits + 6)) and the output.
+using DecodeCall = std::function<int32_t(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,
+                                         uint8_t* outputBits)>;
 
 struct DecodeRun {
   int32_t result;
@@ -26,4 +28,4 @@ std::vector<uint8_t> modelDecode(unsigned frameBits, const std::vector<int32_t>&
 
 inline size_t outputBytesFor(unsigned frameBits) { return (frameBits + 7) / 8; }
 
-}  // namespace harness
+}  // namespace support

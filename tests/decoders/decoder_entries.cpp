@@ -1,0 +1,76 @@
+// The decoder entries of the shared suite.
+#include "decoder_entries.h"
+
+#include <memory>
+
+#include "bound_library.h"
+#include "cpu_caps.h"
+#include "variants.h"
+
+namespace decoders {
+
+namespace {
+
+std::string testName(std::string name) {
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return name;
+}
+
+// A library bound by name; the decoder is bound when the first test runs.
+DecoderEntry libraryEntry(const std::string& name, const char* fileName, int refusalStatus) {
+  DecoderEntry entry;
+  entry.name = name;
+  entry.kind = Kind::library;
+  entry.decode = [fileName](uint32_t frameBits, const int32_t* symbols, int32_t symbolCount, uint8_t* out) {
+    return support::boundLibrary(fileName).deconvolve(frameBits, symbols, symbolCount, out);
+  };
+  entry.missing = [fileName]() -> std::string {
+    const support::BoundLibrary& library = support::boundLibrary(fileName);
+    if (!library.handle) return std::string(fileName) + " not loaded";
+    if (!library.deconvolve) return std::string(fileName) + " has no deconvolve";
+    return "";
+  };
+  entry.refusalStatus = refusalStatus;
+  return entry;
+}
+
+// One variant of viterbi's table, in a workspace that the entry keeps.
+DecoderEntry variantEntry(const viterbi::Variant& variant) {
+  DecoderEntry entry;
+  entry.name = testName(variant.name);
+  entry.kind = Kind::variant;
+  auto workspace = std::make_shared<viterbi::Workspace>();
+  entry.decode = [&variant, workspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
+    return variant.decode(*workspace, frameBits, symbols, out);
+  };
+  entry.missing = [&variant]() -> std::string {
+    if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)
+      return std::string(variant.name) + " cannot run on this processor";
+    return "";
+  };
+  entry.refusalStatus = 1;
+  return entry;
+}
+
+}  // namespace
+
+const std::vector<DecoderEntry>& decoderEntries() {
+  static const std::vector<DecoderEntry> entries = [] {
+    std::vector<DecoderEntry> list;
+    list.push_back(libraryEntry("Reference", platform::referenceLibraryFileName, -1));
+    for (unsigned i = 0; i < viterbi::variantCount; ++i) list.push_back(variantEntry(viterbi::variants[i]));
+    list.push_back(libraryEntry("ShippedLibrary", platform::libraryUnderTestFileName, 1));
+    return list;
+  }();
+  return entries;
+}
+
+std::vector<DecoderEntry> decoderEntries(Kind kind) {
+  std::vector<DecoderEntry> ofKind;
+  for (const DecoderEntry& entry : decoderEntries())
+    if (entry.kind == kind) ofKind.push_back(entry);
+  return ofKind;
+}
+
+}  // namespace decoders

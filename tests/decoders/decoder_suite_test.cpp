@@ -1,0 +1,254 @@
+// Every decoder (decoder_entries.h) against the scalar model of the reference
+// decoder, byte for byte, on buffers off every alignment grid; and the frames
+// whose decoding is known. Decoders the processor cannot run are skipped.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bound_library.h"
+#include "decoder_entries.h"
+#include "test_frames.h"
+#include "viterbi_contract.h"
+#include "viterbi_model.h"
+
+namespace {
+
+using decoders::DecoderEntry;
+using support::modelDecode;
+
+constexpr unsigned limit = VITERBI_MAX_FRAME_BITS;
+
+class Decoder : public ::testing::TestWithParam<DecoderEntry> {
+ protected:
+  void SetUp() override {
+    const std::string missing = GetParam().missing();
+    if (missing.empty()) return;
+    if (GetParam().kind == decoders::Kind::variant) GTEST_SKIP() << missing;
+    FAIL() << missing;
+  }
+  support::DecodeRun run(unsigned frameBits, const std::vector<int32_t>& symbols) const {
+    return support::runOffGrid(GetParam().decode, frameBits, symbols);
+  }
+  std::vector<uint8_t> decoded(unsigned frameBits, const std::vector<int32_t>& symbols) const {
+    const support::DecodeRun r = run(frameBits, symbols);
+    EXPECT_EQ(r.result, 0) << "frameBits " << frameBits;
+    return r.bytes;
+  }
+  void expectMatchesModel(unsigned frameBits, const std::vector<int32_t>& symbols, const std::string& what) const {
+    const support::DecodeRun r = run(frameBits, symbols);
+    EXPECT_EQ(r.result, 0) << what << ", frameBits " << frameBits;
+    EXPECT_TRUE(r.tidy) << what << ", frameBits " << frameBits << ": wrote outside its bytes";
+    EXPECT_EQ(r.bytes, modelDecode(frameBits, symbols)) << what << ", frameBits " << frameBits;
+  }
+};
+
+std::vector<int32_t> constantFrame(unsigned frameBits, int32_t value) {
+  return std::vector<int32_t>(4 * (frameBits + 6), value);
+}
+
+// The benchmark's four sizes, the limit, empty and byte-sized frames, sizes that
+// end a branch-metric block (16 or 32 steps, tail included) just before, on and
+// after a boundary, and four multiples of 8 drawn at random.
+TEST_P(Decoder, MatchesModelOnRandomSymbols) {
+  std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit, 26, 27, 58, 59, 1018, 9210, 9209};
+  std::mt19937 sizeRng(1);
+  for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
+  std::mt19937 rng(11);
+  for (unsigned frameBits : sizes)
+    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+}
+
+// Every length up to 100 bits: empty, odd, partial last bytes, short blocks.
+TEST_P(Decoder, MatchesModelOnEverySmallSize) {
+  std::mt19937 rng(12);
+  for (unsigned frameBits = 0; frameBits <= 100; ++frameBits) {
+    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "noisy frame");
+  }
+}
+
+// Light to heavy noise: on the benchmark's sizes, the limit, short frames and four
+// multiples of 8 drawn afresh for each of four levels, and on three sizes at
+// seven levels.
+TEST_P(Decoder, MatchesModelOnNoisyFrames) {
+  std::mt19937 sizeRng(2), rng(13);
+  for (double sigma : {8.0, 32.0, 64.0, 128.0}) {
+    std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit};
+    for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
+    for (unsigned frameBits : sizes)
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                         "noisy frame, sigma " + std::to_string(sigma));
+  }
+  for (double sigma : {4.0, 16.0, 32.0, 48.0, 64.0, 96.0, 160.0})
+    for (unsigned frameBits : {768u, 3072u, 1001u})
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                         "noisy frame, sigma " + std::to_string(sigma));
+}
+
+// Noiseless frames match the model; with code bit 1 the higher level they also
+// decode to their own bits, still with isolated symbols mirrored, and not with
+// every symbol mirrored (the polarity is fixed).
+TEST_P(Decoder, NoiselessFrames) {
+  struct Levels {
+    int32_t one, zero;
+  };
+  std::mt19937 rng(14);
+  for (Levels levels : {Levels{159, 95}, Levels{255, 0}, Levels{0, 255}}) {
+    const model::TestFrame frame = model::cleanFrame(3072, levels.one, levels.zero, rng);
+    const std::string what = "noiseless " + std::to_string(levels.one) + "/" + std::to_string(levels.zero);
+    expectMatchesModel(3072, frame.symbols, what);
+    if (levels.one < levels.zero) continue;
+    EXPECT_EQ(decoded(3072, frame.symbols), frame.packedBits) << what;
+
+    std::vector<int32_t> someMirrored = frame.symbols;
+    for (size_t i = 7; i < someMirrored.size(); i += 307) someMirrored[i] = 255 - someMirrored[i];
+    EXPECT_EQ(decoded(3072, someMirrored), frame.packedBits) << what << ", 40 isolated mirrored symbols";
+
+    std::vector<int32_t> allMirrored = frame.symbols;
+    for (int32_t& s : allMirrored) s = 255 - s;
+    EXPECT_NE(decoded(3072, allMirrored), frame.packedBits) << what << ", polarity is fixed";
+  }
+}
+
+// An over-range soft value means a confident one, an under-range value a
+// confident zero, the extremes included.
+TEST_P(Decoder, OutOfRangeSymbolsAreClamped) {
+  std::mt19937 rng(15);
+  for (unsigned frameBits : {16u, 101u, 768u, 3072u}) {
+    std::vector<int32_t> wide = model::randomSymbols(frameBits, -1000, 1300, rng);
+    wide[0] = INT_MIN;
+    wide[5] = INT_MAX;
+    wide[9] = 256;
+    wide[13] = -1;
+    wide[wide.size() - 1] = 32768;
+    wide[wide.size() - 2] = -32769;
+    std::vector<int32_t> clamped = wide;
+    for (int32_t& s : clamped) s = s < 0 ? 0 : s > 255 ? 255 : s;
+    EXPECT_EQ(decoded(frameBits, wide), decoded(frameBits, clamped)) << "frameBits " << frameBits;
+    expectMatchesModel(frameBits, wide, "out-of-range symbols");
+  }
+}
+
+// Constant frames: ties everywhere, saturation and renormalisation together; and
+// the ones whose decoding is known.
+TEST_P(Decoder, ConstantFrames) {
+  for (int32_t value = 0; value <= 255; value += 3)
+    for (unsigned frameBits : {16u, 75u, 400u})
+      expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+  struct Known {
+    int32_t value;
+    unsigned frameBits;
+    std::vector<uint8_t> output;
+  };
+  const Known known[] = {
+      {128, 16, {0xFC, 0x3F}},
+      {128, 32, {0xFC, 0x0F, 0xC0, 0xFF}},
+      {127, 16, {0x00, 0x00}},
+      {255, 16, {0x06, 0xF3}},
+      {255, 32, {0x8A, 0x5C, 0x76, 0xF3}},
+      {0, 3072, std::vector<uint8_t>(384, 0)},  // state 0 stays at 0: never renormalised
+  };
+  for (const Known& k : known)
+    EXPECT_EQ(decoded(k.frameBits, constantFrame(k.frameBits, k.value)), k.output)
+        << "constant " << k.value << ", frameBits " << k.frameBits;
+}
+
+// From 694 bits on, the AVX2 kernel runs the two halves of the forward pass side
+// by side and checks where they meet, with a longer overlap from 994 bits on.
+// Every size across one period of how the frame is split, from the first that is
+// split and from the first with the longer overlap; on noisy frames the halves
+// meet, on long constant frames they do not and the second half is run again.
+TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
+  std::mt19937 rng(17);
+  for (unsigned first : {690u, 990u})
+    for (unsigned frameBits = first; frameBits <= first + 44; ++frameBits)
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+  for (int32_t value : {1, 64, 100, 128, 200, 254})
+    for (unsigned frameBits : {800u, 1300u, 3072u, limit})
+      expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+}
+
+// Odd and short frames run every step, so every bit is decoded from this call's
+// own decisions; a long frame before each leaves decisions that must not matter.
+TEST_P(Decoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
+  std::mt19937 rng(16);
+  for (unsigned frameBits : {1u, 2u, 3u, 5u, 7u, 9u, 15u, 17u, 1001u, 3071u, limit - 1}) {
+    run(limit, model::randomSymbols(limit, 0, 255, rng));
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "after a long frame");
+  }
+}
+
+TEST_P(Decoder, FramesAboveTheLimitAreRefusedUntouched) {
+  const std::vector<int32_t> fewSymbols(4, 100);  // never read
+  for (uint32_t frameBits : {limit + 1, 20000u, 0xFFFFFFFFu}) {
+    uint8_t output[8];
+    memset(output, 0xA5, sizeof output);
+    const int32_t status = GetParam().decode(frameBits, fewSymbols.data(), 4, output);
+    if (GetParam().refusalStatus < 0) {
+      EXPECT_NE(status, 0) << frameBits;
+    } else {
+      EXPECT_EQ(status, GetParam().refusalStatus) << frameBits;
+    }
+    for (uint8_t b : output) EXPECT_EQ(b, 0xA5) << frameBits;
+  }
+}
+
+TEST_P(Decoder, PartialLastByteHoldsItsBitsOnTop) {
+  std::mt19937 rng(6);
+  const model::TestFrame frame = model::cleanFrame(10, 255, 0, rng);
+  const std::vector<uint8_t> bytes = decoded(10, frame.symbols);
+  ASSERT_EQ(bytes.size(), 2u);
+  EXPECT_EQ(bytes, frame.packedBits);
+  EXPECT_EQ(bytes[1] & 0x3F, 0);
+}
+
+TEST_P(Decoder, EmptyFrameWritesNothing) {
+  const support::DecodeRun r = run(0, std::vector<int32_t>(24, 0));  // exactly the 24 tail symbols it reads
+  EXPECT_EQ(r.result, 0);
+  EXPECT_TRUE(r.bytes.empty());
+  EXPECT_TRUE(r.tidy);
+}
+
+TEST_P(Decoder, RepeatedCallsAgree) {
+  std::mt19937 rng(7);
+  const std::vector<int32_t> symbols = model::noisyFrame(2304, 40.0, rng).symbols;
+  EXPECT_EQ(decoded(2304, symbols), decoded(2304, symbols));
+}
+
+// The cases of the libraries bound by name only.
+class LibraryDecoder : public Decoder {};
+
+// Threads starting and ending (attach and detach notifications on Windows) change
+// nothing.
+TEST_P(LibraryDecoder, ThreadsComingAndGoingChangeNothing) {
+  std::mt19937 rng(8);
+  const std::vector<int32_t> symbols = model::noisyFrame(768, 40.0, rng).symbols;
+  const std::vector<uint8_t> before = decoded(768, symbols);
+  for (int i = 0; i < 4; ++i) std::thread([] {}).join();
+  EXPECT_EQ(decoded(768, symbols), before);
+}
+
+std::string entryName(const ::testing::TestParamInfo<DecoderEntry>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(AllDecoders, Decoder, ::testing::ValuesIn(decoders::decoderEntries()), entryName);
+INSTANTIATE_TEST_SUITE_P(Libraries, LibraryDecoder,
+                         ::testing::ValuesIn(decoders::decoderEntries(decoders::Kind::library)), entryName);
+
+// The reference's initialize does nothing but answer.
+TEST(ReferenceLibrary, InitializeAlwaysAnswersOne) {
+  const support::BoundLibrary& reference = support::boundLibrary(platform::referenceLibraryFileName);
+  ASSERT_NE(reference.initialize, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reference.initialize(), 1);
+}
+
+TEST(BranchMetricModel, RoundsEachAverageUp) {
+  const int32_t symbols[4] = {3, 4, 4, 4};
+  EXPECT_EQ(model::branchMetric(0, symbols), 1u);  // a truncated mean would give 0
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Libraries bound once per test program and file name.
+#include "bound_library.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace support {
+
+const BoundLibrary& boundLibrary(const char* fileName) {
+  static std::mutex mutex;
+  static std::map<std::string, BoundLibrary> bound;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = bound.find(fileName);
+  if (found != bound.end()) return found->second;
+  BoundLibrary& library = bound[fileName];
+  library.handle = platform::loadLibrary(fileName);
+  if (!library.handle) return library;
+  auto entry = [&](const char* name) { return platform::findEntryPoint(library.handle, name); };
+  library.deconvolve = reinterpret_cast<ViterbiDeconvolveFunction>(entry("deconvolve"));
+  library.initialize = reinterpret_cast<ViterbiInitializeFunction>(entry("initialize"));
+  library.getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(entry("GetCPUCaps"));
+  library.activeVariantDigit = reinterpret_cast<ActiveVariantDigitFunction>(entry("activeVariantDigit"));
+  return library;
+}
+
+}  // namespace support

@@ -1,0 +1,41 @@
+// The processor's flags for the GetCPUCaps tests.
+#include "processor_flags.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "viterbi_contract.h"
+
+namespace support {
+
+ProcessorFlags readProcessorFlags() {
+  // The first processor's "flags" line; the kernel drops avx, avx2 and fma there
+  // when it does not save the YMM state. SSE3 is "pni".
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; cpuinfo && std::getline(cpuinfo, line);) {
+    if (line.rfind("flags", 0) != 0 || line.find(':') == std::string::npos) continue;
+    std::set<std::string> flags;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string flag; words >> flag;) flags.insert(flag);
+    auto has = [&](const char* flag) { return flags.count(flag) != 0; };
+    return {has("pni"), has("ssse3"), has("sse4_1"), has("sse4_2"), has("avx"), has("avx2"), has("fma"), line};
+  }
+  __builtin_cpu_init();
+  return {__builtin_cpu_supports("sse3") != 0,   __builtin_cpu_supports("ssse3") != 0,
+          __builtin_cpu_supports("sse4.1") != 0, __builtin_cpu_supports("sse4.2") != 0,
+          __builtin_cpu_supports("avx") != 0,    __builtin_cpu_supports("avx2") != 0,
+          __builtin_cpu_supports("fma") != 0,    "compiler's detection"};
+}
+
+unsigned expectedCaps(const ProcessorFlags& p) {
+  const bool runsSsse3 = p.sse3 && p.ssse3;
+  const bool runsSse41 = runsSsse3 && p.sse41;
+  const bool runsAvx = runsSse41 && p.sse42 && p.avx;
+  const bool runsAvx2 = runsAvx && p.avx2;
+  return (p.sse3 ? VITERBI_CAP_SSE3 : 0) | (runsSsse3 ? VITERBI_CAP_SSSE3 : 0) |
+         (runsSse41 ? VITERBI_CAP_SSE41 : 0) | (p.sse42 ? VITERBI_CAP_SSE42 : 0) | (runsAvx ? VITERBI_CAP_AVX : 0) |
+         (runsAvx2 ? VITERBI_CAP_AVX2 : 0) | (p.fma ? VITERBI_CAP_FMA3 : 0);
+}
+
+}  // namespace support
