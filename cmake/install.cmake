@@ -62,6 +62,7 @@ function(project_install_library target)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/include/${ARG_HEADER} ${PROJECT_SOURCE_DIR}/include/viterbi_version.h
+    ${PROJECT_SOURCE_DIR}/include/viterbi_contract.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
   set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${target})

@@ -11,6 +11,7 @@ change) and the log of calls that the fake library keeps.
 """
 import argparse
 import concurrent.futures
+import errno
 import difflib
 import os
 import re
@@ -428,8 +429,16 @@ def run_program(case, folder, environment):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     env.update({name: value for name, value in environment.items() if value is not None})
     env.update(case.facts)
-    return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=TIMEOUT)
+    for attempt in range(50):
+        try:
+            return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=TIMEOUT)
+        except OSError as error:
+            # Another case's copy, open for writing while this one forked, keeps the
+            # program "busy" for a moment: try again.
+            if error.errno != errno.ETXTBSY or attempt == 49:
+                raise
+            time.sleep(0.1)
 
 
 def check(case):
