@@ -3,6 +3,7 @@
 // whose decoding is known. Decoders the processor cannot run are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -196,6 +197,123 @@ TEST_P(Decoder, FramesAboveTheLimitAreRefusedUntouched) {
     }
     for (uint8_t b : output) EXPECT_EQ(b, 0xA5) << frameBits;
   }
+}
+
+// How a frame's metrics renormalise in the plain scalar recursion: on how many
+// steps, the longest run of consecutive ones, and whether a candidate metric
+// saturated. The cases below check that their frames really do what they are
+// meant to exercise.
+struct RenormalisationProfile {
+  unsigned steps = 0;
+  unsigned longestRun = 0;
+  bool saturated = false;
+};
+
+RenormalisationProfile renormalisationProfile(unsigned frameBits, const std::vector<int32_t>& symbols) {
+  RenormalisationProfile profile;
+  unsigned metric[64], next[64], run = 0;
+  for (unsigned s = 0; s < 64; ++s) metric[s] = s == 0 ? 0 : 63;
+  for (unsigned t = 0; t < frameBits + 6; ++t) {
+    int32_t clamped[4];
+    for (unsigned k = 0; k < 4; ++k) clamped[k] = std::min(std::max(symbols[4 * t + k], 0), 255);
+    for (unsigned j = 0; j < 32; ++j) {
+      const unsigned bm = model::branchMetric(j, clamped), cm = 63 - bm;
+      const unsigned sums[4] = {metric[j] + bm, metric[j + 32] + cm, metric[j] + cm, metric[j + 32] + bm};
+      for (unsigned sum : sums) profile.saturated = profile.saturated || sum > 255;
+      next[2 * j] = std::min(std::min(sums[0], sums[1]), 255u);
+      next[2 * j + 1] = std::min(std::min(sums[2], sums[3]), 255u);
+    }
+    const bool renormalises = next[0] > 150;
+    const unsigned least = *std::min_element(next, next + 64);
+    for (unsigned s = 0; s < 64; ++s) metric[s] = renormalises ? next[s] - least : next[s];
+    run = renormalises ? run + 1 : 0;
+    profile.steps += renormalises;
+    profile.longestRun = std::max(profile.longestRun, run);
+  }
+  return profile;
+}
+
+// Frame sizes at the edges of every way the work is cut: the traceback's six
+// segments (from 34 whole bytes on; a segment grows every 6 bytes and its row
+// offsets cycle with period 5), the AVX2 kernel's split forward pass (from 694
+// bits, its longer overlap from 994, its offset in units of 20 steps) and the
+// branch-metric batches (16 or 32 steps), the limit included.
+std::vector<unsigned> edgeSizes() {
+  std::vector<unsigned> sizes;
+  for (unsigned bytes = 33; bytes <= 46; ++bytes)
+    for (unsigned extra : {0u, 1u, 7u}) sizes.push_back(8 * bytes + extra);
+  for (unsigned bits : {693u, 694u, 695u, 713u, 714u, 733u, 993u, 994u, 995u, 1013u, 1014u, 1034u, 3072u, 9215u, 9216u})
+    sizes.push_back(bits);
+  return sizes;
+}
+
+// Symbols of a coded frame whose every data bit is `bit`: code bit 1 at `one`,
+// 0 at `zero`, with uniform noise of up to `noise` either way.
+std::vector<int32_t> constantDataFrame(unsigned frameBits, unsigned bit, int32_t one, int32_t zero, int32_t noise,
+                                       std::mt19937& rng) {
+  std::uniform_int_distribution<int32_t> jitter(-noise, noise);
+  std::vector<int32_t> symbols;
+  for (uint8_t c : model::encode(std::vector<uint8_t>(frameBits, static_cast<uint8_t>(bit))))
+    symbols.push_back((c ? one : zero) + jitter(rng));
+  return symbols;
+}
+
+// Data of all ones keeps state 0 far from the best path, so its metric stays above
+// the threshold and the metrics renormalise on (almost) every step, by small and
+// varying amounts where there is noise.
+TEST_P(Decoder, MatchesModelWhenStepAfterStepRenormalises) {
+  std::mt19937 rng(18);
+  for (unsigned frameBits : edgeSizes())
+    for (int32_t noise : {0, 10, 20}) {
+      const std::vector<int32_t> symbols = constantDataFrame(frameBits, 1, 230, 25, noise, rng);
+      const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
+      ASSERT_GE(profile.steps, frameBits / 2) << "frameBits " << frameBits << ", noise " << noise;
+      ASSERT_GE(profile.longestRun, 30u) << "frameBits " << frameBits << ", noise " << noise;
+      expectMatchesModel(frameBits, symbols, "all-ones data, noise " + std::to_string(noise));
+    }
+}
+
+// Data of all zeros with its code bits at 0..3: state 0 is the best path at
+// metric 0 all along and never passes the threshold, while the metrics of the
+// others climb to saturation.
+TEST_P(Decoder, MatchesModelWhenNoStepRenormalises) {
+  std::mt19937 rng(19);
+  for (unsigned frameBits : edgeSizes()) {
+    const std::vector<int32_t> symbols = constantDataFrame(frameBits, 0, 255, 1, 2, rng);
+    const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
+    ASSERT_EQ(profile.steps, 0u) << "frameBits " << frameBits;
+    ASSERT_TRUE(profile.saturated) << "frameBits " << frameBits;
+    expectMatchesModel(frameBits, symbols, "all-zero data at 0..3");
+  }
+}
+
+// The extreme inputs of bad input, at every edge size: random data whose symbols
+// are the largest values either way, with saturating metrics and irregular
+// renormalisation, and frames made only of out-of-range values.
+TEST_P(Decoder, MatchesModelOnExtremeSymbolsAtEveryEdge) {
+  std::mt19937 rng(20);
+  const int32_t extremes[] = {INT_MIN, INT_MAX, -1, 256, 0, 255, -32769, 32768};
+  std::uniform_int_distribution<unsigned> pick(0, 7);
+  bool sawSaturation = false;
+  for (unsigned frameBits : edgeSizes()) {
+    model::TestFrame frame = model::cleanFrame(frameBits, INT_MAX, INT_MIN, rng);
+    sawSaturation = sawSaturation || renormalisationProfile(frameBits, frame.symbols).saturated;
+    expectMatchesModel(frameBits, frame.symbols, "clean frame at INT_MAX and INT_MIN");
+    std::vector<int32_t> wild(4 * (frameBits + 6));
+    for (int32_t& s : wild) s = extremes[pick(rng)];
+    expectMatchesModel(frameBits, wild, "extreme symbols");
+  }
+  EXPECT_TRUE(sawSaturation);
+}
+
+// The benchmark's channel and a poorer one at every edge size: the guessed
+// traceback segments and the second forward chain mostly right, sometimes not.
+TEST_P(Decoder, MatchesModelOnNoisyFramesAtEveryEdge) {
+  std::mt19937 rng(21);
+  for (unsigned frameBits : edgeSizes())
+    for (double sigma : {32.0, 90.0})
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                         "noisy frame, sigma " + std::to_string(sigma));
 }
 
 TEST_P(Decoder, PartialLastByteHoldsItsBitsOnTop) {
