@@ -17,6 +17,7 @@ constexpr uint32_t needsSsse3 = capSse3 | capSsse3;
 constexpr uint32_t needsSse41 = needsSsse3 | capSse41;
 constexpr uint32_t needsAvx = needsSse41 | capSse42 | capAvx;
 constexpr uint32_t needsAvx2 = needsAvx | capAvx2;
+constexpr uint32_t needsAvx512 = needsAvx2 | capAvx512 | capAvx512Vbmi;
 
 // The gating bit of GetCPUCaps for each digit; 0 for SSE2, which is always taken
 // to be runnable.
@@ -33,6 +34,7 @@ std::atomic<const Variant*> active{nullptr};
 }  // namespace
 
 const Variant variants[] = {
+    {"AVX512F", 5, needsAvx512, decodeAvx512},
     {"AVX2", 4, needsAvx2, decodeAvx2},
     {"AVX", 3, needsAvx, decodeAvx},
     {"SSE4.1", 2, needsSse41, decodeSse41},
