@@ -69,8 +69,10 @@ constexpr unsigned packedByte(unsigned t, unsigned k) { return 16 * (t % 4) + 4 
 struct Tables {
   // Byte L: the code word of lane L's butterfly in phase p (its state's low five bits).
   alignas(64) uint8_t spread[phases][64];
-  // Byte D: the lane whose successor has butterfly-order bit D (the identity in phase 0).
-  alignas(64) uint8_t butterflyOrder[phases][64];
+  // Byte D: the lane whose successor has butterfly-order bit D, with bit 6 choosing
+  // the candidate from Q (index 64 + lane of permutex2var): [0] the candidate from
+  // predecessor j + 32, [1] the one from j (see step).
+  alignas(64) uint8_t butterflyOrder[phases][2][64];
   // Byte 8 t' + c of half h, for symbol k: the packed symbol of step 8 h + t' (bit 6
   // set: its complement) as the distance from code bit k of code word c.
   alignas(64) uint8_t distance[2][4][64];
@@ -86,7 +88,10 @@ constexpr Tables makeTables() {
   for (unsigned p = 0; p < phases; ++p)
     for (unsigned lane = 0; lane < 64; ++lane) {
       tables.spread[p][lane] = static_cast<uint8_t>(codeWordOf(stateOfLane(p, lane) & 31));
-      tables.butterflyOrder[p][lane] = static_cast<uint8_t>(rotr6(lane, p));
+      // Successor D = 32 x + j has P = j + 32 exactly when x is 1.
+      const unsigned fromQ = 64;
+      tables.butterflyOrder[p][0][lane] = static_cast<uint8_t>(rotr6(lane, p) | (lane < 32 ? fromQ : 0));
+      tables.butterflyOrder[p][1][lane] = static_cast<uint8_t>(rotr6(lane, p) | (lane < 32 ? 0 : fromQ));
     }
   for (unsigned h = 0; h < 2; ++h)
     for (unsigned k = 0; k < 4; ++k)
@@ -178,7 +183,7 @@ void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* rec
 // old + min(a, b) is therefore exactly the least new metric, saturation included;
 // it is no larger than any new metric, so the subtraction never saturates and
 // leaves exactly the reference's metrics.
-__attribute__((noinline)) Vec renormalise(Vec next, Vec old, Vec a, Vec b) {
+__attribute__((always_inline)) inline Vec renormalise(Vec next, Vec old, Vec a, Vec b) {
   Vec least = simde_mm512_adds_epu8(old, simde_mm512_min_epu8(a, b));
   least = simde_mm512_min_epu8(least, simde_mm512_shuffle_i64x2(least, least, 0x4E));
   least = simde_mm512_min_epu8(least, simde_mm512_shuffle_i64x2(least, least, 0xB1));
@@ -197,17 +202,12 @@ __attribute__((always_inline)) inline void step(Vec& metrics, const uint8_t* rec
   const Vec fromP = simde_mm512_adds_epu8(metrics, a);
   const Vec fromQ = simde_mm512_adds_epu8(partners<p>(metrics), b);
   Vec next = simde_mm512_min_epu8(fromP, fromQ);
-  // Decision 1: the survivor came from predecessor j + 32, also on a tie. In
-  // butterfly order bit 32 x + j is successor 2 j + x, whose P is j + 32 exactly
-  // when x is 1 (P's bit 5 is the successor's bit 0).
-  Vec orderedP = fromP, orderedQ = fromQ;
-  if constexpr (p != 0) {
-    orderedP = simde_mm512_permutexvar_epi8(load(tables.butterflyOrder[p]), fromP);
-    orderedQ = simde_mm512_permutexvar_epi8(load(tables.butterflyOrder[p]), fromQ);
-  }
-  constexpr Mask highHalf = ~Mask{0} << 32;
-  const Mask decisions = simde_mm512_mask_cmple_epu8_mask(highHalf, orderedP, orderedQ) |
-                         simde_mm512_mask_cmple_epu8_mask(~highHalf, orderedQ, orderedP);
+  // Decision 1: the survivor came from predecessor j + 32, also on a tie. Two
+  // permutes put the candidates from j + 32 and from j of each successor in
+  // butterfly order (bit 32 x + j is successor 2 j + x), one compare decides.
+  const Vec fromHigh = simde_mm512_permutex2var_epi8(fromP, load(tables.butterflyOrder[p][0]), fromQ);
+  const Vec fromLow = simde_mm512_permutex2var_epi8(fromP, load(tables.butterflyOrder[p][1]), fromQ);
+  const Mask decisions = simde_mm512_cmple_epu8_mask(fromHigh, fromLow);
   memcpy(decisionWord, &decisions, 8);
   // State 0 is lane 0 in every phase.
   if (firstByte(next) > renormalisationThreshold) next = renormalise(next, metrics, a, b);
