@@ -261,8 +261,8 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
   const unsigned count = stepCount - (K - 1) * stride;
   const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
   Vec metrics[K], atCheck[K], atMeet[K];
+  for (unsigned k = 0; k < K; ++k) metrics[k] = atCheck[k] = atMeet[k] = simde_mm512_setzero_si512();
   metrics[0] = load(tables.initial);
-  for (unsigned k = 1; k < K; ++k) metrics[k] = simde_mm512_setzero_si512();
   auto keep = [&](unsigned i) {
     if (i == coupling)
       for (unsigned k = 0; k < K; ++k) atCheck[k] = metrics[k];

@@ -141,7 +141,7 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
   const Case cases[] = {
       {"digit 0", true, true, "0", 0},          {"digit 1", true, true, "1", 1},
       {"digit 2", true, true, "2", 2},          {"digit 3", true, true, "3", 3},
-      {"digit 4", true, true, "4", 4},          {"digit 5 (no AVX512F variant)", true, true, "5", 5},
+      {"digit 4", true, true, "4", 4},          {"digit 5", true, true, "5", 5},
       {"x", true, true, "x", -1},               {"another byte", true, true, "7", -1},
       {"a byte below '0'", true, true, "/", -1}, {"digit then more bytes", true, true, "2abc", 2},
       {"empty file", true, true, "", -1},       {"no file", true, false, "", -1},
@@ -200,7 +200,7 @@ TEST(ShippedLibrary, ExportsTheContractAndDecodesLikeTheModel) {
   ASSERT_NE(library.getCpuCaps, nullptr);
   EXPECT_EQ(library.activeVariantDigit, nullptr) << "the test-only entry point is not shipped";
   const uint32_t caps = static_cast<uint32_t>(library.getCpuCaps());
-  EXPECT_EQ(caps & 0x80u, 0u) << "no AVX512F variant";
+  EXPECT_EQ(caps, static_cast<uint32_t>(testingLibrary().getCpuCaps())) << "as the test build reports";
   EXPECT_EQ(caps & ~0xFFu, 0u);
   expectDecodesLikeTheModel(library.deconvolve, "shipped, after loading");
   TemporaryAppData appData("shipped");

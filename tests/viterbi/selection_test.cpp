@@ -34,7 +34,7 @@ using CapsCall = int32_t (*)();
 using DigitCall = int32_t (*)();
 
 // Gating bit of GetCPUCaps per variant digit; SSE2 (digit 0) always runs.
-const uint32_t gatingBits[5] = {0, 0x02, 0x04, 0x10, 0x20};
+const uint32_t gatingBits[6] = {0, 0x02, 0x04, 0x10, 0x20, 0x80};
 
 bool makeFolder(const std::string& path) {
 #ifdef _WIN32
@@ -142,7 +142,7 @@ class Selection : public ::testing::Test {
   static bool runnable(int digit) { return (caps() & gatingBits[digit]) == gatingBits[digit]; }
 
   static int bestDigit() {
-    for (int digit = 4; digit > 0; --digit)
+    for (int digit = 5; digit > 0; --digit)
       if (runnable(digit)) return digit;
     return 0;
   }
@@ -202,7 +202,7 @@ const SelectionCase selectionCases[] = {
     {"digit 2", Holds::file, "2", 1, 2},
     {"digit 3", Holds::file, "3", 1, 3},
     {"digit 4", Holds::file, "4", 1, 4},
-    {"digit 5 (no such variant)", Holds::file, "5", 1, -1},
+    {"digit 5", Holds::file, "5", 1, 5},
     {"letter x", Holds::file, "x", 1, -1},
     {"letter q", Holds::file, "q", 1, -1},
     {"only byte 0 counts", Holds::file, "1x", 2, 1},
@@ -260,17 +260,20 @@ TEST_F(Selection, InitializeRunsTheSelectedVariantOrTheBest) {
 // features for the gating bits.
 struct ProcessorFlags {
   bool sse3, ssse3, sse41, sse42, avx, avx2, fma;
+  bool avx512f, avx512bw, avx512vl, avx512vbmi;
 };
 
 #ifdef _WIN32
-// The compiler's run-time detection; for AVX and AVX2 it checks that the
-// operating system saves the YMM state, as the library must.
+// The compiler's run-time detection; for AVX, AVX2 and AVX-512 it checks that the
+// operating system saves the YMM (and opmask and ZMM) state, as the library must.
 ProcessorFlags readProcessorFlags(std::string*) {
   __builtin_cpu_init();
   return {__builtin_cpu_supports("sse3") != 0,   __builtin_cpu_supports("ssse3") != 0,
           __builtin_cpu_supports("sse4.1") != 0, __builtin_cpu_supports("sse4.2") != 0,
           __builtin_cpu_supports("avx") != 0,    __builtin_cpu_supports("avx2") != 0,
-          __builtin_cpu_supports("fma") != 0};
+          __builtin_cpu_supports("fma") != 0,    __builtin_cpu_supports("avx512f") != 0,
+          __builtin_cpu_supports("avx512bw") != 0, __builtin_cpu_supports("avx512vl") != 0,
+          __builtin_cpu_supports("avx512vbmi") != 0};
 }
 #else
 // The "flags" line of the first processor in /proc/cpuinfo; the kernel drops avx,
@@ -292,7 +295,8 @@ ProcessorFlags readProcessorFlags(std::string* flagsLine) {
     return padded.find(std::string(" ") + flag + " ") != std::string::npos ||
            padded.find(std::string(" ") + flag + "\n") != std::string::npos;
   };
-  return {has("pni"), has("ssse3"), has("sse4_1"), has("sse4_2"), has("avx"), has("avx2"), has("fma")};
+  return {has("pni"),     has("ssse3"),    has("sse4_1"),   has("sse4_2"),    has("avx"), has("avx2"),
+          has("fma"),     has("avx512f"),  has("avx512bw"), has("avx512vl"),  has("avx512vbmi")};
 }
 #endif
 
@@ -308,13 +312,14 @@ TEST_F(Selection, GetCpuCapsMatchesTheProcessor) {
   const bool runsSse41 = runsSsse3 && p.sse41;
   const bool runsAvx = runsSse41 && p.sse42 && p.avx;
   const bool runsAvx2 = runsAvx && p.avx2;
+  // The AVX512F variant needs VBMI as well as F, BW and VL.
+  const bool runsAvx512 = runsAvx2 && p.avx512f && p.avx512bw && p.avx512vl && p.avx512vbmi;
   const uint32_t expected = (p.sse3 ? 0x01u : 0) | (runsSsse3 ? 0x02u : 0) | (runsSse41 ? 0x04u : 0) |
                             (p.sse42 ? 0x08u : 0) | (runsAvx ? 0x10u : 0) | (runsAvx2 ? 0x20u : 0) |
-                            (p.fma ? 0x40u : 0);
+                            (p.fma ? 0x40u : 0) | (runsAvx512 ? 0x80u : 0);
   const uint32_t reported = caps();
-  EXPECT_EQ(reported & 0x7Fu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
+  EXPECT_EQ(reported & 0xFFu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
                                         << "\nflags:" << flagsLine;
-  EXPECT_EQ(reported & 0x80u, 0u) << "there is no AVX512F variant";
   EXPECT_EQ(reported & ~0xFFu, 0u) << "bits 8 to 31 must be clear";
   // Stable across calls.
   EXPECT_EQ(caps(), reported);

@@ -1,5 +1,6 @@
 // Every instruction-set variant against the scalar model of the reference
-// decoder, byte for byte. Variants this processor cannot run are skipped.
+// decoder, byte for byte, and the test-only emulated ones after them. Variants
+// this processor cannot run are skipped.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 
 #include "cpu_caps.h"
 #include "decode_harness.h"
+#include "emulated_variants.h"
 #include "test_frames.h"
 #include "variants.h"
 
@@ -18,6 +20,12 @@ namespace {
 using harness::modelDecode;
 using harness::runOffGrid;
 
+// The library's variants, then the emulated ones.
+const viterbi::Variant& variantAt(unsigned index) {
+  return index < viterbi::variantCount ? viterbi::variants[index]
+                                       : viterbi::emulatedVariants[index - viterbi::variantCount];
+}
+
 class VariantDecoder : public ::testing::TestWithParam<unsigned> {
  protected:
   void SetUp() override {
@@ -25,7 +33,7 @@ class VariantDecoder : public ::testing::TestWithParam<unsigned> {
     if ((v.requiredCaps & ~viterbi::processorFeatures()) != 0)
       GTEST_SKIP() << v.name << " cannot run on this processor";
   }
-  const viterbi::Variant& variant() const { return viterbi::variants[GetParam()]; }
+  const viterbi::Variant& variant() const { return variantAt(GetParam()); }
   // The variant decoding in this test's own workspace.
   harness::DecodeCall decode() {
     return [this](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
@@ -131,6 +139,25 @@ TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplit) {
                          "constant " + std::to_string(value));
 }
 
+// From 1794 bits on, the AVX512F kernel runs four chains over quarters of the
+// forward pass, each checked where the one before it reaches its start. Every size
+// across one period of that split; then frames whose quarters do not all meet: a
+// constant stretch (where survivors do not merge) around one check at a time, so
+// that one chain is run again and the others are kept.
+TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplitInFour) {
+  std::mt19937 rng(18);
+  for (unsigned frameBits = 1786; frameBits <= 1820; ++frameBits)
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+  for (unsigned frameBits : {3072u, 9216u})
+    for (unsigned quarter = 1; quarter < 4; ++quarter) {
+      std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+      const size_t check = size_t{frameBits} * quarter / 4;
+      for (size_t t = check - 200; t < check + 300; ++t)
+        for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
+      expectMatchesModel(frameBits, symbols, "constant around check " + std::to_string(quarter));
+    }
+}
+
 // A long frame first leaves decisions behind that a shorter one must not use.
 TEST_P(VariantDecoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
   std::mt19937 rng(16);
@@ -151,12 +178,15 @@ TEST_P(VariantDecoder, FramesAboveTheLimitAreRefusedUntouched) {
 }
 
 std::string variantName(const ::testing::TestParamInfo<unsigned>& info) {
-  std::string name = viterbi::variants[info.param].name;
+  std::string name = variantAt(info.param).name;
   for (char& c : name)
     if (c == '.') c = '_';
   return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariants, VariantDecoder, ::testing::Range(0u, viterbi::variantCount), variantName);
+INSTANTIATE_TEST_SUITE_P(EmulatedVariants, VariantDecoder,
+                         ::testing::Range(viterbi::variantCount, viterbi::variantCount + viterbi::emulatedVariantCount),
+                         variantName);
 
 }  // namespace
