@@ -1,6 +1,6 @@
 // The decoder compiled for AVX-512 (F, BW, VL and VBMI): all 64 path metrics in
 // one 512-bit register, the 64 decisions of a step out of two compares into a mask
-// register, and up to four chains of steps over parts of the frame side by side.
+// register, and up to three chains of steps over parts of the frame side by side.
 //
 // The ops are SIMDe's: with the AVX-512 flags of this file they are the native
 // instructions; the test-only emulated build compiles this same file without them
@@ -288,13 +288,16 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
   }
 }
 
-// How many chains and how long an early start, by frame length: measured on the
-// benchmark's channel (a shorter start fails to meet more often).
+// How many chains and how long an early start, by frame length, as measured on
+// the benchmark's channel with frames the branch predictor cannot learn: every
+// renormalisation is a hard-to-predict branch, and a mispredicted one throws away
+// the work of all chains in flight, so four chains do worse than three. A shorter
+// early start fails to meet more often (about 3 checks in 100 at 264 steps).
 void forward(uint64_t* decisions, const uint8_t* records, unsigned stepCount) {
-  if (stepCount >= 1800) {
-    forwardChains<4>(decisions, records, stepCount, 264);
+  if (stepCount >= 1500) {
+    forwardChains<3>(decisions, records, stepCount, 264);
   } else if (stepCount >= 700) {
-    forwardChains<2>(decisions, records, stepCount, 204);
+    forwardChains<2>(decisions, records, stepCount, stepCount < 1000 ? 204 : 264);
   } else {
     Vec metrics = load(tables.initial), unused;
     runChain(metrics, records, decisions, 0, stepCount, maxSteps, unused);

@@ -139,22 +139,22 @@ TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplit) {
                          "constant " + std::to_string(value));
 }
 
-// From 1794 bits on, the AVX512F kernel runs four chains over quarters of the
+// From 1494 bits on, the AVX512F kernel runs three chains over thirds of the
 // forward pass, each checked where the one before it reaches its start. Every size
-// across one period of that split; then frames whose quarters do not all meet: a
+// across one period of that split; then frames whose thirds do not all meet: a
 // constant stretch (where survivors do not merge) around one check at a time, so
-// that one chain is run again and the others are kept.
-TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplitInFour) {
+// that one chain is run again and the other kept.
+TEST_P(VariantDecoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
   std::mt19937 rng(18);
-  for (unsigned frameBits = 1786; frameBits <= 1820; ++frameBits)
+  for (unsigned frameBits = 1486; frameBits <= 1520; ++frameBits)
     expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
-  for (unsigned frameBits : {3072u, 9216u})
-    for (unsigned quarter = 1; quarter < 4; ++quarter) {
+  for (unsigned frameBits : {1536u, 3072u, 9216u})
+    for (unsigned third = 1; third < 3; ++third) {
       std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
-      const size_t check = size_t{frameBits} * quarter / 4;
+      const size_t check = size_t{frameBits} * third / 3;
       for (size_t t = check - 200; t < check + 300; ++t)
         for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
-      expectMatchesModel(frameBits, symbols, "constant around check " + std::to_string(quarter));
+      expectMatchesModel(frameBits, symbols, "constant around check " + std::to_string(third));
     }
 }
 
