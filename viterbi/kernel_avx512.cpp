@@ -18,9 +18,9 @@
 // two saturating adds and a minimum on the metric chain; and since the successor's
 // bit 0 equals the bit 5 of P, P's branch metric is always bm and Q's 63 - bm.
 //
-// Decisions are stored in butterfly order (see Workspace::decisions) so that the
-// shared traceback runs on them with the 128-bit kernels' table: the compared
-// candidates are put into that order by one byte permute each, off the chain.
+// Decisions stay in lane order: bit L of a step's word is the decision of lane L's
+// successor, and the shared traceback finds it with the rotating layouts' table
+// (rotatingBitOf in decoder_core.h).
 #include <simde/x86/avx512.h>
 
 #include <cstddef>
@@ -69,10 +69,8 @@ constexpr unsigned packedByte(unsigned t, unsigned k) { return 16 * (t % 4) + 4 
 struct Tables {
   // Byte L: the code word of lane L's butterfly in phase p (its state's low five bits).
   alignas(64) uint8_t spread[phases][64];
-  // Byte D: the lane whose successor has butterfly-order bit D, with bit 6 choosing
-  // the candidate from Q (index 64 + lane of permutex2var): [0] the candidate from
-  // predecessor j + 32, [1] the one from j (see step).
-  alignas(64) uint8_t butterflyOrder[phases][2][64];
+  // Bit L: lane L's predecessor P is j + 32, the higher one (its state's bit 5).
+  uint64_t highPredecessor[phases];
   // Byte 8 t' + c of half h, for symbol k: the packed symbol of step 8 h + t' (bit 6
   // set: its complement) as the distance from code bit k of code word c.
   alignas(64) uint8_t distance[2][4][64];
@@ -88,10 +86,7 @@ constexpr Tables makeTables() {
   for (unsigned p = 0; p < phases; ++p)
     for (unsigned lane = 0; lane < 64; ++lane) {
       tables.spread[p][lane] = static_cast<uint8_t>(codeWordOf(stateOfLane(p, lane) & 31));
-      // Successor D = 32 x + j has P = j + 32 exactly when x is 1.
-      const unsigned fromQ = 64;
-      tables.butterflyOrder[p][0][lane] = static_cast<uint8_t>(rotr6(lane, p) | (lane < 32 ? fromQ : 0));
-      tables.butterflyOrder[p][1][lane] = static_cast<uint8_t>(rotr6(lane, p) | (lane < 32 ? 0 : fromQ));
+      if (stateOfLane(p, lane) & 32) tables.highPredecessor[p] |= uint64_t{1} << lane;
     }
   for (unsigned h = 0; h < 2; ++h)
     for (unsigned k = 0; k < 4; ++k)
@@ -202,12 +197,11 @@ __attribute__((always_inline)) inline void step(Vec& metrics, const uint8_t* rec
   const Vec fromP = simde_mm512_adds_epu8(metrics, a);
   const Vec fromQ = simde_mm512_adds_epu8(partners<p>(metrics), b);
   Vec next = simde_mm512_min_epu8(fromP, fromQ);
-  // Decision 1: the survivor came from predecessor j + 32, also on a tie. Two
-  // permutes put the candidates from j + 32 and from j of each successor in
-  // butterfly order (bit 32 x + j is successor 2 j + x), one compare decides.
-  const Vec fromHigh = simde_mm512_permutex2var_epi8(fromP, load(tables.butterflyOrder[p][0]), fromQ);
-  const Vec fromLow = simde_mm512_permutex2var_epi8(fromP, load(tables.butterflyOrder[p][1]), fromQ);
-  const Mask decisions = simde_mm512_cmple_epu8_mask(fromHigh, fromLow);
+  // Decision 1: the survivor came from predecessor j + 32, also on a tie: the new
+  // metric equals the candidate from j + 32 (P in the lanes where P is the higher
+  // predecessor, Q in the others).
+  const Vec fromHigh = simde_mm512_mask_blend_epi8(tables.highPredecessor[p], fromQ, fromP);
+  const Mask decisions = simde_mm512_cmpeq_epi8_mask(next, fromHigh);
   memcpy(decisionWord, &decisions, 8);
   // State 0 is lane 0 in every phase.
   if (firstByte(next) > renormalisationThreshold) next = renormalise(next, metrics, a, b);
@@ -312,7 +306,7 @@ int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const in
   const unsigned stepCount = frameBits + tailSteps;
   computeRecords(softSymbols, stepCount, workspace.scratch);
   forward(workspace.decisions, workspace.scratch, stepCount);
-  traceBack(frameBits, workspace.decisions, butterflyOrderTable, outputBits);
+  traceBack(frameBits, workspace.decisions, rotatingLayoutTable, outputBits);
   return 0;
 }
 
