@@ -222,28 +222,44 @@ __attribute__((always_inline)) inline void chainSteps(Vec (&metrics)[K], const u
 }
 
 // Steps first..first + count - 1 of one chain from `metrics` (first a multiple of
-// six); returns the metrics before step `keepAt` (a multiple of six in the range, or
-// past it for none) in `kept`.
-void runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, unsigned first, unsigned count,
-              unsigned keepAt, Vec& kept) {
+// six); keeps the metrics before step `keepAt` (a multiple of six in the range, or
+// past it for none) in `kept`. Stops early, returning the step, before the first
+// step stopAt[j] where the metrics equal stopMetrics[j]: from there on the chain
+// is the one that stored them. Returns first + count when it ran to the end.
+unsigned runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, unsigned first, unsigned count,
+                  unsigned keepAt, Vec& kept, const unsigned* stopAt = nullptr, const Vec* stopMetrics = nullptr,
+                  unsigned stops = 0) {
   Vec chain[1] = {metrics};
-  unsigned i = 0;
+  unsigned i = 0, stop = 0;
+  auto stopsHere = [&](unsigned step) {
+    if (step == keepAt) kept = chain[0];
+    for (; stop < stops && stopAt[stop] <= step; ++stop)
+      if (stopAt[stop] == step && equal(chain[0], stopMetrics[stop])) return true;
+    return false;
+  };
   for (; i + phases <= count; i += phases) {
-    if (first + i == keepAt) kept = chain[0];
+    if (stopsHere(first + i)) return first + i;
     chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0);
   }
-  if (first + i == keepAt) kept = chain[0];
+  if (stopsHere(first + i)) return first + i;
   chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, count - i);
   metrics = chain[0];
+  return first + count;
 }
+
+// Where a chain's metrics are kept after its check, in steps after it: a chain
+// whose check failed is run again from the exact metrics only until it meets its
+// own kept metrics (survivors have merged by then), usually at the first of them.
+constexpr unsigned laterPoints = 4;
+constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
 
 // The second and later chains start from all metrics 0 `coupling` steps before
 // the part of the frame they stand for. Survivor paths merge, and a chain started
 // anywhere has exactly the real metrics once every state's survivor goes back to
 // one common state and both have renormalised since; that is checked where the
 // chain's early start ends, against the chain before it (exact there by then). If
-// they differ, the chain is run again from the exact metrics, so the decisions are
-// always those of one chain from the start.
+// they differ, the chain is run again from the exact metrics until it meets its
+// own, so the decisions are always those of one chain from the start.
 //
 // Chain k runs steps k S .. k S + count - 1 (count = stepCount - (K - 1) S); chain
 // k - 1 reaches chain k's check at its own step S + coupling <= count. The last
@@ -254,14 +270,22 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
   const unsigned stride = (stepCount - coupling) / K / phases * phases;
   const unsigned count = stepCount - (K - 1) * stride;
   const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
-  Vec metrics[K], atCheck[K], atMeet[K];
-  for (unsigned k = 0; k < K; ++k) metrics[k] = atCheck[k] = atMeet[k] = simde_mm512_setzero_si512();
+  Vec metrics[K], atCheck[K], atMeet[K], atLater[K][laterPoints];
+  for (unsigned k = 0; k < K; ++k) {
+    metrics[k] = atCheck[k] = atMeet[k] = simde_mm512_setzero_si512();
+    for (unsigned j = 0; j < laterPoints; ++j) atLater[k][j] = metrics[k];
+  }
   metrics[0] = load(tables.initial);
+  unsigned later = 0;  // the later points kept so far
   auto keep = [&](unsigned i) {
     if (i == coupling)
       for (unsigned k = 0; k < K; ++k) atCheck[k] = metrics[k];
     if (i == meet)
       for (unsigned k = 0; k < K; ++k) atMeet[k] = metrics[k];
+    if (later < laterPoints && i == coupling + laterSteps[later]) {
+      for (unsigned k = 0; k < K; ++k) atLater[k][later] = metrics[k];
+      ++later;
+    }
   };
   unsigned i = 0;
   for (; i + phases <= count; i += phases) {
@@ -275,9 +299,14 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
     if (equal(atCheck[k], exact)) {
       exact = atMeet[k];
     } else {
-      const unsigned first = k * stride + coupling;
-      Vec rerun = exact;
-      runChain(rerun, records, decisions, first, count - coupling, first + stride, exact);
+      const unsigned first = k * stride + coupling, meetStep = k * stride + meet;
+      unsigned stopAt[laterPoints];
+      for (unsigned j = 0; j < later; ++j) stopAt[j] = first + laterSteps[j];
+      Vec rerun = exact, atMeetStep = exact;
+      const unsigned met = runChain(rerun, records, decisions, first, count - coupling, meetStep, atMeetStep, stopAt,
+                                    atLater[k], later);
+      // Met at or before chain k's meeting point: what it kept there is exact.
+      exact = met <= meetStep ? atMeet[k] : atMeetStep;
     }
   }
 }
