@@ -153,20 +153,26 @@ inline void blockRecords(const int32_t* symbols, uint8_t* records) {
     for (unsigned k = 0; k < 4; ++k)
       d[k] = simde_mm512_permutex2var_epi8(packed, load(tables.distance[h][k]), complement);
     const Vec mean = simde_mm512_avg_epu8(simde_mm512_avg_epu8(d[0], d[1]), simde_mm512_avg_epu8(d[2], d[3]));
-    simde_mm512_store_si512(records + 64 * h, simde_mm512_and_si512(simde_mm512_srli_epi16(mean, 2), low6));
+    simde_mm512_storeu_si512(records + 64 * h, simde_mm512_and_si512(simde_mm512_srli_epi16(mean, 2), low6));
   }
 }
 
-// The records of steps 0..stepCount - 1 into `records`, whole blocks; the last
-// partial block from a zero-padded copy, so nothing is read past the frame.
-void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
-  unsigned t = 0;
-  for (; t + blockSteps <= stepCount; t += blockSteps) blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
-  if (t < stepCount) {
+// The records of the 16 steps from step t on into `records` (the record of step
+// 0 first); a block reaching past the frame from a zero-padded copy, so nothing
+// is read past it.
+inline void recordsFrom(const int32_t* softSymbols, unsigned stepCount, unsigned t, uint8_t* records) {
+  if (t + blockSteps <= stepCount) {
+    blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
+  } else if (t < stepCount) {
     alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
     memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
     blockRecords(lastSymbols, records + recordBytes * t);
   }
+}
+
+// The records of steps 0..stepCount - 1, whole blocks.
+void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+  for (unsigned t = 0; t < stepCount; t += blockSteps) recordsFrom(softSymbols, stepCount, t, records);
 }
 
 // Subtracts the least new metric from every new one. The least is worked out from
@@ -265,8 +271,13 @@ constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
 // k - 1 reaches chain k's check at its own step S + coupling <= count. The last
 // chain to write a step is the lowest one covering it, which is exact there: past
 // its check, or chain 0.
+//
+// The records come a block at a time a little ahead of each chain, between its
+// steps, so that working them out overlaps with the chains' latency; a block
+// reaching into the next chain's steps writes the same records that chain's do.
 template <unsigned K>
-void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCount, unsigned coupling) {
+void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount,
+                   unsigned coupling) {
   const unsigned stride = (stepCount - coupling) / K / phases * phases;
   const unsigned count = stepCount - (K - 1) * stride;
   const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
@@ -287,11 +298,20 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
       ++later;
     }
   };
+  constexpr unsigned lead = 2 * blockSteps;
+  unsigned ready = 0;  // records of steps k stride + 0 .. ready - 1 worked out, for every chain
+  auto produce = [&] {
+    for (unsigned k = 0; k < K; ++k) recordsFrom(softSymbols, stepCount, k * stride + ready, records);
+    ready += blockSteps;
+  };
+  while (ready < lead) produce();
   unsigned i = 0;
   for (; i + phases <= count; i += phases) {
     keep(i);
+    if (i + lead > ready && ready < count) produce();
     chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride);
   }
+  while (ready < count) produce();
   keep(i);
   chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, count - i);
   Vec exact = atMeet[0];
@@ -316,12 +336,13 @@ void forwardChains(uint64_t* decisions, const uint8_t* records, unsigned stepCou
 // renormalisation is a hard-to-predict branch, and a mispredicted one throws away
 // the work of all chains in flight, so four chains do worse than three. A shorter
 // early start fails to meet more often (about 3 checks in 100 at 264 steps).
-void forward(uint64_t* decisions, const uint8_t* records, unsigned stepCount) {
+void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount) {
   if (stepCount >= 1500) {
-    forwardChains<3>(decisions, records, stepCount, 264);
+    forwardChains<3>(decisions, softSymbols, records, stepCount, 264);
   } else if (stepCount >= 700) {
-    forwardChains<2>(decisions, records, stepCount, stepCount < 1000 ? 204 : 264);
+    forwardChains<2>(decisions, softSymbols, records, stepCount, stepCount < 1000 ? 204 : 264);
   } else {
+    computeRecords(softSymbols, stepCount, records);
     Vec metrics = load(tables.initial), unused;
     runChain(metrics, records, decisions, 0, stepCount, maxSteps, unused);
   }
@@ -333,8 +354,7 @@ int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const in
                               uint8_t* outputBits) {
   if (frameBits > maxFrameBits) return 1;
   const unsigned stepCount = frameBits + tailSteps;
-  computeRecords(softSymbols, stepCount, workspace.scratch);
-  forward(workspace.decisions, workspace.scratch, stepCount);
+  forward(workspace.decisions, softSymbols, workspace.scratch, stepCount);
   traceBack(frameBits, workspace.decisions, rotatingLayoutTable, outputBits);
   return 0;
 }
