@@ -231,7 +231,8 @@ __attribute__((always_inline)) inline void chainSteps(Vec (&metrics)[K], const u
 // six); keeps the metrics before step `keepAt` (a multiple of six in the range, or
 // past it for none) in `kept`. Stops early, returning the step, before the first
 // step stopAt[j] where the metrics equal stopMetrics[j]: from there on the chain
-// is the one that stored them. Returns first + count when it ran to the end.
+// is the one that stored them. Returns ranToTheEnd when it met none of them.
+constexpr unsigned ranToTheEnd = ~0u;
 unsigned runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, unsigned first, unsigned count,
                   unsigned keepAt, Vec& kept, const unsigned* stopAt = nullptr, const Vec* stopMetrics = nullptr,
                   unsigned stops = 0) {
@@ -250,7 +251,7 @@ unsigned runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, uns
   if (stopsHere(first + i)) return first + i;
   chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, count - i);
   metrics = chain[0];
-  return first + count;
+  return ranToTheEnd;
 }
 
 // Where a chain's metrics are kept after its check, in steps after it: a chain
@@ -325,22 +326,26 @@ void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* rec
       Vec rerun = exact, atMeetStep = exact;
       const unsigned met = runChain(rerun, records, decisions, first, count - coupling, meetStep, atMeetStep, stopAt,
                                     atLater[k], later);
-      // Met at or before chain k's meeting point: what it kept there is exact.
-      exact = met <= meetStep ? atMeet[k] : atMeetStep;
+      // Met at or before chain k's meeting point: what chain k kept there is exact;
+      // else the run again passed it (meet <= count) and kept it.
+      exact = met != ranToTheEnd && met <= meetStep ? atMeet[k] : atMeetStep;
     }
   }
 }
 
-// How many chains and how long an early start, by frame length, as measured on
-// the benchmark's channel with frames the branch predictor cannot learn: every
-// renormalisation is a hard-to-predict branch, and a mispredicted one throws away
-// the work of all chains in flight, so four chains do worse than three. A shorter
-// early start fails to meet more often (about 3 checks in 100 at 264 steps).
+// How many chains and how long an early start, by frame length. Every
+// renormalisation is a branch that is hard to predict, and a mispredicted one
+// throws away the work of all chains in flight, so more chains do not pay: on
+// frames the branch predictor cannot learn two chains do best at every length
+// here, on one frame decoded over and over (as the benchmark times it) three do
+// from 1500 steps on. A failed check costs little now (a chain runs again only
+// until it meets itself), so the early start is short: 204 steps, where about 7
+// checks in 100 fail on the benchmark's channel.
 void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount) {
   if (stepCount >= 1500) {
-    forwardChains<3>(decisions, softSymbols, records, stepCount, 264);
+    forwardChains<3>(decisions, softSymbols, records, stepCount, 204);
   } else if (stepCount >= 700) {
-    forwardChains<2>(decisions, softSymbols, records, stepCount, stepCount < 1000 ? 204 : 264);
+    forwardChains<2>(decisions, softSymbols, records, stepCount, 204);
   } else {
     computeRecords(softSymbols, stepCount, records);
     Vec metrics = load(tables.initial), unused;
