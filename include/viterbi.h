@@ -43,15 +43,17 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
  * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
  * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
  * an empty or missing file, an entry that is no regular file (a FIFO, a device, a
- * folder: never read from), or a variant this library lacks (there is no AVX512F
- * variant) or the processor cannot run selects the best one it can. Returns 1. */
+ * folder: never read from), or a variant the processor cannot run selects the
+ * best one it can. Returns 1. */
 typedef int32_t (*ViterbiInitializeFunction)(void);
 int32_t initialize(void);
 
 /* Instruction sets, bits 0 to 7: SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3,
  * AVX512F+BW+VL. SSE3, SSE4.2 and FMA3 report the processor; SSSE3, SSE4.1, AVX
  * and AVX2 are set only when that variant can run here (AVX and AVX2 also need the
- * operating system to save the YMM state). Bit 7 is always clear. */
+ * operating system to save the YMM state). Bit 7 likewise: the AVX512F variant
+ * needs AVX512F, BW, VL and VBMI, and the operating system to save the opmask and
+ * ZMM state. */
 typedef int32_t (*ViterbiGetCpuCapsFunction)(void);
 int32_t GetCPUCaps(void);
 

@@ -21,7 +21,7 @@ constexpr uint32_t osxsaveBit = 1u << 27;
 }  // namespace
 
 CpuidFacts readCpuidFacts() {
-  CpuidFacts facts{0, 0, 0};
+  CpuidFacts facts{0, 0, 0, 0};
   unsigned eax, ebx, ecx, edx;
   const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
   if (maxLeaf >= 1) {
@@ -32,6 +32,7 @@ CpuidFacts readCpuidFacts() {
   if (maxLeaf >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     facts.leaf7Ebx = ebx;
+    facts.leaf7Ecx = ecx;
   }
   return facts;
 }
@@ -49,6 +50,12 @@ uint32_t featuresFrom(const CpuidFacts& facts) {
     if (avx) features |= capAvx;
     if (avx && (facts.leaf7Ebx & (1u << 5))) features |= capAvx2;
     if (avx && (ecx & (1u << 12))) features |= capFma3;
+    constexpr uint32_t avx512fBwVl = 1u << 16 | 1u << 30 | 1u << 31;  // leaf 7 EBX
+    const bool osSavesZmm = (facts.xcr0 & 0xE0) == 0xE0;             // opmask, ZMM 0-15 high, ZMM 16-31
+    if (avx && osSavesZmm && (facts.leaf7Ebx & avx512fBwVl) == avx512fBwVl) {
+      features |= capAvx512;
+      if (facts.leaf7Ecx & (1u << 1)) features |= capAvx512Vbmi;
+    }
   }
   return features;
 }

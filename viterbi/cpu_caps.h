@@ -16,7 +16,9 @@ enum CpuCap : uint32_t {
   capAvx = VITERBI_CAP_AVX,
   capAvx2 = VITERBI_CAP_AVX2,
   capFma3 = VITERBI_CAP_FMA3,
-  capAvx512 = VITERBI_CAP_AVX512,  // AVX512F+BW+VL; never reported, there is no such variant
+  capAvx512 = VITERBI_CAP_AVX512,  // AVX512F+BW+VL
+  // Not a bit of GetCPUCaps: what the AVX-512 variant needs beyond bit 7.
+  capAvx512Vbmi = 1u << 8,
 };
 
 // The raw registers the features are read from.
@@ -24,12 +26,15 @@ struct CpuidFacts {
   uint32_t leaf1Ecx;   // CPUID leaf 1, ECX
   uint32_t leaf7Ebx;   // CPUID leaf 7 subleaf 0, EBX; 0 when leaf 7 is missing
   uint64_t xcr0;       // XGETBV(0); 0 when OSXSAVE is clear
+  uint32_t leaf7Ecx;   // CPUID leaf 7 subleaf 0, ECX; 0 when leaf 7 is missing
 };
 
 CpuidFacts readCpuidFacts();
 
 // Features the processor has and the OS supports: AVX, AVX2 and FMA3 count only
-// with OSXSAVE set and XCR0 saving the XMM and YMM state (bits 1 and 2).
+// with OSXSAVE set and XCR0 saving the XMM and YMM state (bits 1 and 2);
+// AVX512F+BW+VL (and VBMI with them) only when it saves the opmask and ZMM state
+// too (bits 5, 6 and 7).
 uint32_t featuresFrom(const CpuidFacts& facts);
 
 // This machine's features, read once.

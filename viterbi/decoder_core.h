@@ -47,18 +47,30 @@ constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
   return ((j >> layout) & 1) << 4 | others;
 }
 
+// The AVX512F kernel's layouts (see kernel_avx512.cpp): in phase p = step mod 6
+// the decision of successor s is bit rotr6(s, p + 1) of the step's word, s with
+// its six bits rotated right by p + 1.
+constexpr unsigned rotatingLayouts = 6;
+constexpr unsigned rotatingBitOf(unsigned phase, unsigned state) {
+  const unsigned r = (phase + 1) % rotatingLayouts;
+  return ((state >> r) | (state << (6 - r))) & 63;
+}
+
 // Where the traceback finds a decision. rows[r][h] is the bit of the decision
-// word of a step with layout r mod 5 that holds the decision of the state whose
-// six newest decoded bits are h (bit 0 the newest: the state is h with its six
-// bits reversed); rows repeat with period 5 so that the eight steps of a byte,
-// for chains a few layouts apart, are reached from one row by fixed offsets.
-// reversedBytes[b] is b with its bit order reversed.
+// word of a step with layout r mod `period` that holds the decision of the state
+// whose six newest decoded bits are h (bit 0 the newest: the state is h with its
+// six bits reversed); rows repeat with the period (5, or 6 for the rotating
+// layouts) so that the eight steps of a byte, for chains a few layouts apart, are
+// reached from one row by fixed offsets. reversedBytes[b] is b with its bit order
+// reversed.
 struct TracebackTable {
-  uint8_t rows[16][256];
+  uint8_t rows[2 * rotatingLayouts + 6][256];
   uint8_t reversedBytes[256];
+  unsigned period;
 };
-extern const TracebackTable butterflyOrderTable;  // the 128-bit kernels
-extern const TracebackTable cyclingLayoutTable;   // the AVX2 kernel
+extern const TracebackTable butterflyOrderTable;   // the 128-bit kernels
+extern const TracebackTable cyclingLayoutTable;    // the AVX2 kernel
+extern const TracebackTable rotatingLayoutTable;   // the AVX512F kernel
 
 // Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
 // bytes, most significant bit first; unused low bits of the last byte are 0.

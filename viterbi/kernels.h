@@ -18,5 +18,7 @@ int32_t decodeSsse3(Workspace& workspace, uint32_t frameBits, const int32_t* sof
 int32_t decodeSse41(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 int32_t decodeAvx(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 int32_t decodeAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+// AVX512F, BW, VL and VBMI.
+int32_t decodeAvx512(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 
 }  // namespace viterbi

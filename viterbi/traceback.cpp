@@ -25,14 +25,18 @@ constexpr unsigned reversed(unsigned value, unsigned bits) {
   return result;
 }
 
-constexpr TracebackTable makeTable(bool cycling) {
+enum class Layouts { butterflyOrder, cycling, rotating };
+
+constexpr TracebackTable makeTable(Layouts layouts) {
   TracebackTable table{};
-  for (unsigned row = 0; row < 16; ++row)
+  table.period = layouts == Layouts::rotating ? rotatingLayouts : cyclingLayouts;
+  for (unsigned row = 0; row < sizeof table.rows / sizeof table.rows[0]; ++row)
     for (unsigned history = 0; history < 256; ++history) {
       const unsigned state = reversed(history & 63, 6);
       const unsigned j = state >> 1;
-      const unsigned lane = cycling ? cyclingLaneOf(row % cyclingLayouts, j) : j;
-      table.rows[row][history] = static_cast<uint8_t>(32 * (state & 1) + lane);
+      const unsigned lane = layouts == Layouts::cycling ? cyclingLaneOf(row % cyclingLayouts, j) : j;
+      table.rows[row][history] = static_cast<uint8_t>(
+          layouts == Layouts::rotating ? rotatingBitOf(row % rotatingLayouts, state) : 32 * (state & 1) + lane);
     }
   for (unsigned b = 0; b < 256; ++b) table.reversedBytes[b] = static_cast<uint8_t>(reversed(b, 8));
   return table;
@@ -50,7 +54,7 @@ inline void traceBit(const uint8_t* row, uint64_t word, uint64_t& history) {
 
 // The decision of bit t sits in the word of step t + 6; words[t] is that word.
 inline const uint8_t* rowOf(const TracebackTable& table, unsigned t) {
-  return table.rows[(t + tailSteps) % cyclingLayouts];
+  return table.rows[(t + tailSteps) % table.period];
 }
 
 // Bytes high - 1 down to low, one bit after the other.
@@ -65,8 +69,10 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
 constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes (80 bits)
 constexpr unsigned chainCount = 6;
 
-// The row of the first bit of byte m: layout (8m + 13) mod 5, as a row 7..11.
-inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % cyclingLayouts; }
+// The row of the first bit of byte m: layout (8m + 13) mod the period, as a row
+// 7..6 + period.
+template <unsigned period>
+inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % period; }
 
 // One bit of one chain inside the round below: the table row is `row` plus a
 // displacement (the chain's row offset less one row per bit already taken), the
@@ -94,16 +100,17 @@ inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % cyclingLay
 // and the adc. Everything a round needs stays in registers: the chains' words are
 // reached from two pointers and the distance between chains, and their table rows
 // from one row pointer, since chain k's row lies a fixed number of rows
-// (2 k segment mod 5, given by segment mod 5) above chain 0's.
-template <unsigned segmentResidue>
+// (-8 k segment mod the period, given by segment mod the period) above chain 0's.
+template <unsigned period, unsigned segmentResidue>
 void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
                    uint8_t* outputBits) {
   const unsigned segment = (fullBytes - mergeBytes) / chainCount;
   const unsigned rounds = fullBytes - (chainCount - 1) * segment;
   const unsigned warmUp = rounds - segment;  // rounds before chains k > 0 write
-  constexpr auto rowOffset = [](unsigned k) { return 256 * ((2 * k * segmentResidue) % cyclingLayouts); };
+  constexpr auto rowOffset = [](unsigned k) { return 256 * (((period - 8 % period) * k * segmentResidue) % period); };
+  static_assert(7 + 2 * (period - 1) < sizeof table.rows / sizeof table.rows[0], "rows reach every offset");
   const unsigned first = fullBytes - 1;  // chain 0's first byte
-  const uint8_t* row = table.rows[baseRowIndexOf(first)];
+  const uint8_t* row = table.rows[baseRowIndexOf<period>(first)];
   const char* words0 = reinterpret_cast<const char*>(words + 8 * first);
   const ptrdiff_t stride = -static_cast<ptrdiff_t>(64 * segment);  // bytes from one chain's words to the next's
   uint64_t h0 = exact & 255, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0;
@@ -130,8 +137,10 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
       output[-5 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h5];
     }
     words0 -= 64;
-    // Byte m - 1 starts 8 layouts earlier: 3 rows down, within 7..11.
-    row += row >= table.rows[10] ? -3 * 256 : 2 * 256;
+    // Byte m - 1 starts 8 layouts earlier: 8 mod the period rows down, within
+    // 7..6 + period.
+    constexpr unsigned down = 8 % period;
+    row += row >= table.rows[7 + down] ? -static_cast<ptrdiff_t>(256 * down) : 256 * (period - down);
   }
   // A guessed segment is exact when it began in the state where the one above ended.
   const uint64_t ends[chainCount] = {h0, h1, h2, h3, h4, h5};
@@ -150,8 +159,9 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
 
 }  // namespace
 
-constexpr TracebackTable butterflyOrderTable = makeTable(false);
-constexpr TracebackTable cyclingLayoutTable = makeTable(true);
+constexpr TracebackTable butterflyOrderTable = makeTable(Layouts::butterflyOrder);
+constexpr TracebackTable cyclingLayoutTable = makeTable(Layouts::cycling);
+constexpr TracebackTable rotatingLayoutTable = makeTable(Layouts::rotating);
 
 void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table, uint8_t* outputBits) {
   const uint64_t* words = decisions + tailSteps;
@@ -162,12 +172,19 @@ void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTab
     outputBits[fullBytes] = table.reversedBytes[history & 255];
   }
   if (fullBytes >= mergeBytes + chainCount * 4) {
-    constexpr void (*bySegmentResidue[cyclingLayouts])(const uint64_t*, const TracebackTable&, unsigned, uint64_t,
-                                                        uint8_t*) = {traceSegments<0>, traceSegments<1>,
-                                                                     traceSegments<2>, traceSegments<3>,
-                                                                     traceSegments<4>};
-    bySegmentResidue[(fullBytes - mergeBytes) / chainCount % cyclingLayouts](words, table, fullBytes, history,
-                                                                              outputBits);
+    using Trace = void (*)(const uint64_t*, const TracebackTable&, unsigned, uint64_t, uint8_t*);
+    constexpr Trace bySegmentResidue[cyclingLayouts] = {traceSegments<5, 0>, traceSegments<5, 1>,
+                                                        traceSegments<5, 2>, traceSegments<5, 3>,
+                                                        traceSegments<5, 4>};
+    constexpr Trace bySegmentResidueOfSix[rotatingLayouts] = {traceSegments<6, 0>, traceSegments<6, 1>,
+                                                              traceSegments<6, 2>, traceSegments<6, 3>,
+                                                              traceSegments<6, 4>, traceSegments<6, 5>};
+    const unsigned segment = (fullBytes - mergeBytes) / chainCount;
+    if (table.period == rotatingLayouts) {
+      bySegmentResidueOfSix[segment % rotatingLayouts](words, table, fullBytes, history, outputBits);
+    } else {
+      bySegmentResidue[segment % cyclingLayouts](words, table, fullBytes, history, outputBits);
+    }
   } else {
     traceBytes(words, table, 0, fullBytes, history, outputBits);
   }

@@ -17,6 +17,7 @@ constexpr uint32_t needsSsse3 = capSse3 | capSsse3;
 constexpr uint32_t needsSse41 = needsSsse3 | capSse41;
 constexpr uint32_t needsAvx = needsSse41 | capSse42 | capAvx;
 constexpr uint32_t needsAvx2 = needsAvx | capAvx2;
+constexpr uint32_t needsAvx512 = needsAvx2 | capAvx512 | capAvx512Vbmi;
 
 // Values of LOCALAPPDATA of 239 characters or more are not used, as the benchmark
 // does not use them either.
@@ -29,6 +30,7 @@ std::atomic<const Variant*> active{nullptr};
 }  // namespace
 
 const Variant variants[] = {
+    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, decodeAvx512},
     {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, decodeAvx2},
     {"AVX", VITERBI_DIGIT_AVX, needsAvx, decodeAvx},
     {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, decodeSse41},

@@ -5,6 +5,7 @@
 
 #include "bound_library.h"
 #include "cpu_caps.h"
+#include "emulated_variants.h"
 #include "variants.h"
 
 namespace decoders {
@@ -60,6 +61,8 @@ const std::vector<DecoderEntry>& decoderEntries() {
     std::vector<DecoderEntry> list;
     list.push_back(libraryEntry("Reference", platform::referenceLibraryFileName, -1));
     for (unsigned i = 0; i < viterbi::variantCount; ++i) list.push_back(variantEntry(viterbi::variants[i]));
+    for (unsigned i = 0; i < viterbi::emulatedVariantCount; ++i)
+      list.push_back(variantEntry(viterbi::emulatedVariants[i]));
     list.push_back(libraryEntry("ShippedLibrary", platform::libraryUnderTestFileName, 1));
     return list;
   }();

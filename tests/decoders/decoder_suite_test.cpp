@@ -174,6 +174,25 @@ TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
       expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
 }
 
+// From 1494 bits on, the AVX512F kernel runs three chains over thirds of the
+// forward pass, each checked where the one before it reaches its start. Every size
+// across one period of that split; then frames whose thirds do not all meet: a
+// constant stretch (where survivors do not merge) around one check at a time, so
+// that one chain is run again and the other kept.
+TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
+  std::mt19937 rng(18);
+  for (unsigned frameBits = 1486; frameBits <= 1520; ++frameBits)
+    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+  for (unsigned frameBits : {1536u, 3072u, 9216u})
+    for (unsigned third = 1; third < 3; ++third) {
+      std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+      const size_t check = size_t{frameBits} * third / 3;
+      for (size_t t = check - 200; t < check + 300; ++t)
+        for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
+      expectMatchesModel(frameBits, symbols, "constant around check " + std::to_string(third));
+    }
+}
+
 // Odd and short frames run every step, so every bit is decoded from this call's
 // own decisions; a long frame before each leaves decisions that must not matter.
 TEST_P(Decoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {

@@ -7,7 +7,7 @@ installed bin/ folder. The working folder is a fresh one outside the tree.
 LOCALAPPDATA is a fresh folder whose viterbi/viterbi.txt holds "x". Checked: exit
 status 0; both libraries bound from their installed names; the run headers are
 exactly one per variant the instruction-set line lets run (SSE2, then SSSE3,
-SSE4.1, AVX and AVX2 when listed), each with the reference's BER line and four
+SSE4.1, AVX, AVX2 and AVX512F when listed), each with the reference's BER line and four
 timing lines; the selection file put back to b"x".
 """
 import argparse
@@ -27,7 +27,8 @@ args = parser.parse_args()
 WINDOWS = args.target == "windows"
 LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
 REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
-VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2")]
+VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+            ("AVX512F", "AVX512F+BW+VL")]
 
 
 def run(folder, appdata):

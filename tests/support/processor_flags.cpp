@@ -19,13 +19,16 @@ ProcessorFlags readProcessorFlags() {
     std::istringstream words(line.substr(line.find(':') + 1));
     for (std::string flag; words >> flag;) flags.insert(flag);
     auto has = [&](const char* flag) { return flags.count(flag) != 0; };
-    return {has("pni"), has("ssse3"), has("sse4_1"), has("sse4_2"), has("avx"), has("avx2"), has("fma"), line};
+    return {has("pni"),     has("ssse3"),    has("sse4_1"),   has("sse4_2"),     has("avx"), has("avx2"),
+            has("fma"),     has("avx512f"),  has("avx512bw"), has("avx512vl"),   has("avx512vbmi"), line};
   }
   __builtin_cpu_init();
   return {__builtin_cpu_supports("sse3") != 0,   __builtin_cpu_supports("ssse3") != 0,
           __builtin_cpu_supports("sse4.1") != 0, __builtin_cpu_supports("sse4.2") != 0,
           __builtin_cpu_supports("avx") != 0,    __builtin_cpu_supports("avx2") != 0,
-          __builtin_cpu_supports("fma") != 0,    "compiler's detection"};
+          __builtin_cpu_supports("fma") != 0,    __builtin_cpu_supports("avx512f") != 0,
+          __builtin_cpu_supports("avx512bw") != 0, __builtin_cpu_supports("avx512vl") != 0,
+          __builtin_cpu_supports("avx512vbmi") != 0, "compiler's detection"};
 }
 
 unsigned expectedCaps(const ProcessorFlags& p) {
@@ -33,9 +36,10 @@ unsigned expectedCaps(const ProcessorFlags& p) {
   const bool runsSse41 = runsSsse3 && p.sse41;
   const bool runsAvx = runsSse41 && p.sse42 && p.avx;
   const bool runsAvx2 = runsAvx && p.avx2;
+  const bool runsAvx512 = runsAvx2 && p.avx512f && p.avx512bw && p.avx512vl && p.avx512vbmi;
   return (p.sse3 ? VITERBI_CAP_SSE3 : 0) | (runsSsse3 ? VITERBI_CAP_SSSE3 : 0) |
          (runsSse41 ? VITERBI_CAP_SSE41 : 0) | (p.sse42 ? VITERBI_CAP_SSE42 : 0) | (runsAvx ? VITERBI_CAP_AVX : 0) |
-         (runsAvx2 ? VITERBI_CAP_AVX2 : 0) | (p.fma ? VITERBI_CAP_FMA3 : 0);
+         (runsAvx2 ? VITERBI_CAP_AVX2 : 0) | (p.fma ? VITERBI_CAP_FMA3 : 0) | (runsAvx512 ? VITERBI_CAP_AVX512 : 0);
 }
 
 }  // namespace support

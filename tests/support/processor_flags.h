@@ -1,7 +1,8 @@
 // What this machine's processor and operating system offer, from a source other
 // than the library's own CPUID reading: the kernel's flags in /proc/cpuinfo where
 // there are any, else the compiler's run-time detection (which checks, as the
-// library must, that the operating system saves the YMM state for AVX and AVX2).
+// library must, that the operating system saves the YMM state for AVX and AVX2,
+// and the opmask and ZMM state for AVX-512).
 #pragma once
 
 #include <string>
@@ -10,15 +11,17 @@ namespace support {
 
 struct ProcessorFlags {
   bool sse3, ssse3, sse41, sse42, avx, avx2, fma;
+  bool avx512f, avx512bw, avx512vl, avx512vbmi;
   std::string source;  // the flags line of /proc/cpuinfo, or "compiler's detection"
 };
 
 ProcessorFlags readProcessorFlags();
 
-// The GetCPUCaps word bits 0..6 should be on this machine for a library with the
-// SSE2, SSSE3, SSE4.1, AVX and AVX2 variants: SSE3, SSE4.2 and FMA3 as they are,
-// a variant's bit when everything its instruction set implies is there (each
-// kernel is compiled for that set, which includes all the ones below it).
+// The GetCPUCaps word bits 0..7 should be on this machine for a library with the
+// SSE2, SSSE3, SSE4.1, AVX, AVX2 and AVX512F variants: SSE3, SSE4.2 and FMA3 as
+// they are, a variant's bit when everything its instruction set implies is there
+// (each kernel is compiled for that set, which includes all the ones below it;
+// the AVX512F kernel needs VBMI besides F, BW and VL).
 unsigned expectedCaps(const ProcessorFlags& flags);
 
 }  // namespace support

@@ -18,5 +18,5 @@ for object in "$@"; do
     echo "$(basename "$object"): $symbols"
   fi
 done
-[ "$count" -eq 5 ] || { echo "expected 5 kernel objects, found $count"; exit 1; }
+[ "$count" -eq 6 ] || { echo "expected 6 kernel objects, found $count"; exit 1; }
 exit $status

@@ -169,7 +169,7 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
       {"digit 2", Holds::file, "2", 2},
       {"digit 3", Holds::file, "3", 3},
       {"digit 4", Holds::file, "4", 4},
-      {"digit 5 (no AVX512F variant)", Holds::file, "5", 5},
+      {"digit 5", Holds::file, "5", 5},
       {"letter x", Holds::file, "x", -1},
       {"letter q", Holds::file, "q", -1},
       {"another byte", Holds::file, "7", -1},
@@ -265,9 +265,8 @@ TEST_F(TestingLibrary, GetCpuCapsMatchesTheProcessor) {
   const support::ProcessorFlags flags = support::readProcessorFlags();
   const uint32_t expected = support::expectedCaps(flags);
   const uint32_t reported = caps_;
-  EXPECT_EQ(reported & 0x7Fu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
+  EXPECT_EQ(reported & 0xFFu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
                                         << "\nflags from " << flags.source;
-  EXPECT_EQ(reported & VITERBI_CAP_AVX512, 0u) << "there is no AVX512F variant";
   EXPECT_EQ(reported & ~0xFFu, 0u) << "bits 8 to 31 must be clear";
   EXPECT_EQ(static_cast<uint32_t>(testingLibrary().getCpuCaps()), reported) << "stable across calls";
 }
@@ -280,7 +279,7 @@ TEST(ShippedLibrary, ExportsTheContract) {
   ASSERT_NE(library.getCpuCaps, nullptr);
   EXPECT_EQ(library.activeVariantDigit, nullptr) << "the test-only entry point is not shipped";
   const uint32_t caps = static_cast<uint32_t>(library.getCpuCaps());
-  EXPECT_EQ(caps & VITERBI_CAP_AVX512, 0u) << "no AVX512F variant";
+  EXPECT_EQ(caps, static_cast<uint32_t>(testingLibrary().getCpuCaps())) << "as the test build reports";
   EXPECT_EQ(caps & ~0xFFu, 0u);
   EXPECT_EQ(decodeFailures(library.deconvolve), "") << "after loading";
   TemporaryAppData appData("shipped");

@@ -6,7 +6,8 @@ The program, our library and the reference library are copied into a folder of t
 own, with a local application-data folder beside them whose viterbi/viterbi.txt holds
 "2". The program runs there with standard input at end of file. Checked: exit status 0;
 one run per variant the printed instruction-set line lets run (SSE2 always; SSSE3,
-SSE4.1, AVX and AVX2 when listed; never AVX512F), in that order; every run's BER line
+SSE4.1, AVX, AVX2 and AVX512F when listed, the last as AVX512F+BW+VL: six runs where
+GetCPUCaps sets bit 7), in that order; every run's BER line
 the same as the reference's; the selection file put back to exactly b"2". The whole
 output goes into the log.
 """
@@ -33,7 +34,8 @@ PROGRAM = os.path.basename(args.bench)
 SELECTION = b"2"
 # Variants in the order the program measures them, with the instruction set that
 # must be listed for each; SSE2 needs none.
-VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2")]
+VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+            ("AVX512F", "AVX512F+BW+VL")]
 
 
 def windows_path(path):
@@ -60,8 +62,6 @@ def check(output):
     if listed[0] != "SSE2":
         problems.append("instruction sets do not start with SSE2: %r" % listed)
     expected = [name for name, needs in VARIANTS if needs is None or needs in listed]
-    if "AVX512F+BW+VL" in listed:
-        problems.append("AVX512F+BW+VL listed, and the library has no such variant")
 
     if "Inifile of" in output:
         problems.append("the program did not find the selection file")
@@ -81,8 +81,6 @@ def check(output):
             problems.append("run %s from %r, expected %s" % (name, library, LIBRARY))
         if ber != reference_ber:
             problems.append("run %s: %r, the reference %r" % (name, ber, reference_ber))
-    if "AVX512F" in names:
-        problems.append("an AVX512F run, and there is no such variant")
     # Each run measures the four bitrates.
     timings = re.findall(r"^Bitrate: +\d+\tFramebits: +\d+\tTime: .*$", output, re.M)
     if len(timings) != 4 * (1 + len(runs)):

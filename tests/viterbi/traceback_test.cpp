@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "decoder_core.h"
@@ -12,37 +13,43 @@ namespace {
 
 using viterbi::cyclingLaneOf;
 
+enum Layouts { butterflyOrder, cycling, rotating };
+
 // Bit t is the decision of the state at step t + 6, read at bit 32x + lane of that
-// step's word (state 2j + x, lane of butterfly j in the step's layout).
-std::vector<uint8_t> plainTraceBack(unsigned frameBits, const std::vector<uint64_t>& words, bool cycling) {
+// step's word (state 2j + x, lane of butterfly j in the step's layout), or for the
+// rotating layouts at the bit of the state in the step's phase.
+std::vector<uint8_t> plainTraceBack(unsigned frameBits, const std::vector<uint64_t>& words, int layouts) {
   std::vector<uint8_t> out((frameBits + 7) / 8, 0);
   unsigned state = 0;
   for (unsigned t = frameBits; t-- > 0;) {
     const unsigned step = t + viterbi::tailSteps;
     const unsigned j = state >> 1, x = state & 1;
-    const unsigned lane = cycling ? cyclingLaneOf(step % viterbi::cyclingLayouts, j) : j;
-    const unsigned bit = (words[step] >> (32 * x + lane)) & 1;
+    const unsigned lane = layouts == cycling ? cyclingLaneOf(step % viterbi::cyclingLayouts, j) : j;
+    const unsigned position = layouts == rotating ? viterbi::rotatingBitOf(step % viterbi::rotatingLayouts, state)
+                                                  : 32 * x + lane;
+    const unsigned bit = (words[step] >> position) & 1;
     if (bit) out[t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
     state = (state >> 1) | bit << 5;
   }
   return out;
 }
 
-std::vector<uint8_t> tracedBack(unsigned frameBits, const std::vector<uint64_t>& words, bool cycling) {
+std::vector<uint8_t> tracedBack(unsigned frameBits, const std::vector<uint64_t>& words, int layouts) {
   std::vector<uint8_t> out((frameBits + 7) / 8 + 8, 0xA5);
-  viterbi::traceBack(frameBits, words.data(), cycling ? viterbi::cyclingLayoutTable : viterbi::butterflyOrderTable,
-                     out.data());
+  const viterbi::TracebackTable* tables[] = {&viterbi::butterflyOrderTable, &viterbi::cyclingLayoutTable,
+                                             &viterbi::rotatingLayoutTable};
+  viterbi::traceBack(frameBits, words.data(), *tables[layouts], out.data());
   for (size_t i = (frameBits + 7) / 8; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << "byte " << i << " written";
   out.resize((frameBits + 7) / 8);
   return out;
 }
 
 // Lengths that take the serial trace and the six chains, each segment residue
-// (segment length mod 5) among them, with and without a partial last byte.
-const unsigned lengths[] = {0,   1,   7,   8,   9,   100,  143,  144,  150,  239,  240,  241, 256,
-                            271, 272, 279, 463, 464, 470,  768,  1536, 2304, 3072, 4001, viterbi::maxFrameBits};
+// (segment length mod 5, and mod 6) among them, with and without a partial last byte.
+const unsigned lengths[] = {0,   1,   7,   8,   9,   100, 143, 144,  150,  239,  240,  241,  256, 271,
+                            272, 279, 330, 463, 464, 470, 615, 768, 1536, 2304, 3072, 4001, viterbi::maxFrameBits};
 
-class Traceback : public ::testing::TestWithParam<bool> {};
+class Traceback : public ::testing::TestWithParam<int> {};
 
 TEST_P(Traceback, MatchesThePlainTraceOnRandomDecisions) {
   std::mt19937_64 rng(21);
@@ -68,10 +75,12 @@ TEST_P(Traceback, MatchesThePlainTraceOnSparseDecisions) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Traceback, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "CyclingLayouts" : "ButterflyOrder";
-                         });
+std::string layoutsName(const ::testing::TestParamInfo<int>& info) {
+  const char* names[] = {"ButterflyOrder", "CyclingLayouts", "RotatingLayouts"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Traceback, ::testing::Values(butterflyOrder, cycling, rotating), layoutsName);
 
 // Every layout puts the 32 butterflies in 32 different lanes.
 TEST(CyclingLayouts, AreLanePermutations) {

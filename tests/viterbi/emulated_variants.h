@@ -1,0 +1,17 @@
+// Decoders built only for the tests: kernels compiled against a portable
+// implementation of their instruction set, so that their logic runs through the
+// variant tests on any processor. Never in a shipped library.
+#pragma once
+
+#include "variants.h"
+
+namespace viterbi {
+
+// The AVX512F kernel source compiled without AVX-512 (SIMDe's portable forms).
+int32_t decodeAvx512Emulated(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
+                             uint8_t* outputBits);
+
+extern const Variant emulatedVariants[];
+extern const unsigned emulatedVariantCount;
+
+}  // namespace viterbi

@@ -1,0 +1,367 @@
+// The decoder compiled for AVX-512 (F, BW, VL and VBMI): all 64 path metrics in
+// one 512-bit register, the 64 decisions of a step out of two compares into a mask
+// register, and up to three chains of steps over parts of the frame side by side.
+//
+// The ops are SIMDe's: with the AVX-512 flags of this file they are the native
+// instructions; the test-only emulated build compiles this same file without them
+// (VITERBI_AVX512_EMULATED), so the kernel's logic is tested on every processor.
+// The few intrinsics SIMDe lacks have a portable form below.
+//
+// Layout. Step t has phase p = t mod 6; in phase p lane L holds state rotl6(L, p)
+// (its six bits rotated left by p). The partner of a lane, the other predecessor
+// of its two successors, is the lane with the bit that holds state bit 5 flipped:
+// lane bit 5 - p. Each lane then computes one successor in place: lane L of state
+// s (predecessor P = s) and its partner (predecessor Q = s ^ 32) have the
+// successors 2 (s & 31) and 2 (s & 31) + 1, and lane L takes the one whose new bit
+// 0 is s's bit 5, i.e. state rotl6(L, p + 1): the next phase's layout. So a step is
+// one swap of partners (in-lane for four phases of six, 128-bit blocks for two),
+// two saturating adds and a minimum on the metric chain; and since the successor's
+// bit 0 equals the bit 5 of P, P's branch metric is always bm and Q's 63 - bm.
+//
+// Decisions stay in lane order: bit L of a step's word is the decision of lane L's
+// successor, and the shared traceback finds it with the rotating layouts' table
+// (rotatingBitOf in decoder_core.h).
+#include <simde/x86/avx512.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "decoder_core.h"
+#include "kernels.h"
+
+#ifdef VITERBI_AVX512_EMULATED
+#define VITERBI_AVX512_DECODE decodeAvx512Emulated
+#else
+#define VITERBI_AVX512_DECODE decodeAvx512
+#endif
+
+namespace viterbi {
+
+int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
+                              uint8_t* outputBits);
+
+namespace {
+
+using Vec = simde__m512i;
+using Mask = simde__mmask64;
+
+constexpr unsigned phases = 6;
+constexpr unsigned recordBytes = 8;  // bm of the eight code words of a step
+constexpr unsigned blockSteps = 16;  // steps per branch-metric block
+
+// Records of every step of the longest frame, whole blocks, in the scratch.
+static_assert(recordBytes * (maxSteps + blockSteps) <= Workspace::scratchBytes, "records fit the scratch");
+
+constexpr unsigned rotl6(unsigned v, unsigned r) {
+  r %= 6;
+  return ((v << r) | (v >> (6 - r))) & 63;
+}
+constexpr unsigned rotr6(unsigned v, unsigned r) { return rotl6(v, 6 - r % 6); }
+
+// The state of lane L in phase p.
+constexpr unsigned stateOfLane(unsigned p, unsigned lane) { return rotl6(lane, p); }
+
+// Where symbol k of step t of a block lies after the two packs (each 128-bit lane
+// l gets steps l, 4 + l, 8 + l and 12 + l).
+constexpr unsigned packedByte(unsigned t, unsigned k) { return 16 * (t % 4) + 4 * (t / 4) + k; }
+
+struct Tables {
+  // Byte L: the code word of lane L's butterfly in phase p (its state's low five bits).
+  alignas(64) uint8_t spread[phases][64];
+  // Bit L: lane L's predecessor P is j + 32, the higher one (its state's bit 5).
+  uint64_t highPredecessor[phases];
+  // Byte 8 t' + c of half h, for symbol k: the packed symbol of step 8 h + t' (bit 6
+  // set: its complement) as the distance from code bit k of code word c.
+  alignas(64) uint8_t distance[2][4][64];
+  // In-lane byte indices that exchange bytes, and quadwords (emulated build).
+  alignas(64) uint8_t swapBytes[64];
+  alignas(64) uint8_t swapDwords[64];
+  alignas(64) uint8_t swapQwords[64];
+  alignas(64) uint8_t initial[64];  // state 0 at 0, the others 63 (phase 0: state order)
+};
+
+constexpr Tables makeTables() {
+  Tables tables{};
+  for (unsigned p = 0; p < phases; ++p)
+    for (unsigned lane = 0; lane < 64; ++lane) {
+      tables.spread[p][lane] = static_cast<uint8_t>(codeWordOf(stateOfLane(p, lane) & 31));
+      if (stateOfLane(p, lane) & 32) tables.highPredecessor[p] |= uint64_t{1} << lane;
+    }
+  for (unsigned h = 0; h < 2; ++h)
+    for (unsigned k = 0; k < 4; ++k)
+      for (unsigned t = 0; t < 8; ++t)
+        for (unsigned c = 0; c < 8; ++c) {
+          const unsigned codeBit = (c >> (k == 3 ? 0 : k)) & 1;  // generator 3 equals generator 0
+          tables.distance[h][k][8 * t + c] = static_cast<uint8_t>(packedByte(8 * h + t, k) | codeBit << 6);
+        }
+  for (unsigned i = 0; i < 64; ++i) {
+    tables.swapBytes[i] = static_cast<uint8_t>((i & 15) ^ 1);
+    tables.swapDwords[i] = static_cast<uint8_t>((i & 15) ^ 4);
+    tables.swapQwords[i] = static_cast<uint8_t>((i & 15) ^ 8);
+    tables.initial[i] = i == 0 ? 0 : 63;
+  }
+  return tables;
+}
+
+// Read from memory by every decode; constants of the loops stay memory operands,
+// never copies on the stack.
+alignas(64) constexpr Tables tables = makeTables();
+
+Vec load(const uint8_t* p) { return simde_mm512_load_si512(p); }
+
+// The partner of every lane in phase p: lane bit 5 - p flipped.
+template <unsigned p>
+__attribute__((always_inline)) inline Vec partners(Vec m) {
+  if constexpr (p == 0) {
+    return simde_mm512_shuffle_i64x2(m, m, 0x4E);  // 256-bit halves
+  } else if constexpr (p == 1) {
+    return simde_mm512_shuffle_i64x2(m, m, 0xB1);  // 128-bit blocks
+  } else if constexpr (p == 4) {
+    return simde_mm512_rol_epi32(m, 16);  // words
+  } else {
+#if defined(SIMDE_X86_AVX512F_NATIVE)
+    // Native forms of intrinsics SIMDe does not have: one cheap in-lane op each.
+    if constexpr (p == 2) return _mm512_shuffle_epi32(m, _MM_PERM_BADC);  // quadwords
+    if constexpr (p == 3) return _mm512_rol_epi64(m, 32);                 // doublewords
+#else
+    if constexpr (p == 2) return simde_mm512_shuffle_epi8(m, load(tables.swapQwords));
+    if constexpr (p == 3) return simde_mm512_shuffle_epi8(m, load(tables.swapDwords));
+#endif
+    return simde_mm512_shuffle_epi8(m, load(tables.swapBytes));  // p == 5: bytes
+  }
+}
+
+unsigned firstByte(Vec v) {
+  return static_cast<unsigned>(simde_mm_cvtsi128_si32(simde_mm512_castsi512_si128(v))) & 0xFF;
+}
+
+bool equal(Vec a, Vec b) { return simde_mm512_cmpeq_epi8_mask(a, b) == ~Mask{0}; }
+
+// The branch-metric records of the 16 steps from `symbols`: byte c of a step's
+// record is bm of code word c, avg(avg(d0, d1), avg(d2, d3)) >> 2.
+inline void blockRecords(const int32_t* symbols, uint8_t* records) {
+  Vec quads[4];
+  for (unsigned g = 0; g < 4; ++g) quads[g] = simde_mm512_loadu_si512(symbols + 16 * g);
+  // Signed then unsigned saturation clamps every symbol to 0..255.
+  const Vec packed = simde_mm512_packus_epi16(simde_mm512_packs_epi32(quads[0], quads[1]),
+                                              simde_mm512_packs_epi32(quads[2], quads[3]));
+  const Vec complement = simde_mm512_xor_si512(packed, simde_mm512_set1_epi8(-1));
+  const Vec low6 = simde_mm512_set1_epi8(0x3F);
+  for (unsigned h = 0; h < 2; ++h) {
+    Vec d[4];
+    for (unsigned k = 0; k < 4; ++k)
+      d[k] = simde_mm512_permutex2var_epi8(packed, load(tables.distance[h][k]), complement);
+    const Vec mean = simde_mm512_avg_epu8(simde_mm512_avg_epu8(d[0], d[1]), simde_mm512_avg_epu8(d[2], d[3]));
+    simde_mm512_storeu_si512(records + 64 * h, simde_mm512_and_si512(simde_mm512_srli_epi16(mean, 2), low6));
+  }
+}
+
+// The records of the 16 steps from step t on into `records` (the record of step
+// 0 first); a block reaching past the frame from a zero-padded copy, so nothing
+// is read past it.
+inline void recordsFrom(const int32_t* softSymbols, unsigned stepCount, unsigned t, uint8_t* records) {
+  if (t + blockSteps <= stepCount) {
+    blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
+  } else if (t < stepCount) {
+    alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
+    memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
+    blockRecords(lastSymbols, records + recordBytes * t);
+  }
+}
+
+// The records of steps 0..stepCount - 1, whole blocks.
+void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+  for (unsigned t = 0; t < stepCount; t += blockSteps) recordsFrom(softSymbols, stepCount, t, records);
+}
+
+// Subtracts the least new metric from every new one. The least is worked out from
+// the old metrics `old` and the step's branch metrics, so that its search need not
+// wait for the new ones: the new metrics of a pair of partners are the minima of
+// P + bm, Q + cm and of P + cm, Q + bm (saturating adds), and since the saturating
+// add is monotone in both terms, the least of those four is min(P, Q) + min(bm, cm),
+// the least of P + min(bm, cm) and Q + min(bm, cm). The least over all lanes of
+// old + min(a, b) is therefore exactly the least new metric, saturation included;
+// it is no larger than any new metric, so the subtraction never saturates and
+// leaves exactly the reference's metrics.
+__attribute__((always_inline)) inline Vec renormalise(Vec next, Vec old, Vec a, Vec b) {
+  Vec least = simde_mm512_adds_epu8(old, simde_mm512_min_epu8(a, b));
+  least = simde_mm512_min_epu8(least, simde_mm512_shuffle_i64x2(least, least, 0x4E));
+  least = simde_mm512_min_epu8(least, simde_mm512_shuffle_i64x2(least, least, 0xB1));
+  simde__m128i half = simde_mm512_castsi512_si128(least);
+  half = simde_mm_min_epu8(half, simde_mm_srli_epi16(half, 8));  // zero-extended pair minima
+  return simde_mm512_subs_epu8(next, simde_mm512_broadcastb_epi8(simde_mm_minpos_epu16(half)));
+}
+
+// One step of phase p of one chain: new metrics in place, its decision word.
+template <unsigned p>
+__attribute__((always_inline)) inline void step(Vec& metrics, const uint8_t* record, uint64_t* decisionWord) {
+  uint64_t bytes;
+  memcpy(&bytes, record, 8);
+  const Vec a = simde_mm512_shuffle_epi8(simde_mm512_set1_epi64(static_cast<int64_t>(bytes)), load(tables.spread[p]));
+  const Vec b = simde_mm512_xor_si512(a, simde_mm512_set1_epi8(0x3F));  // 63 - bm
+  const Vec fromP = simde_mm512_adds_epu8(metrics, a);
+  const Vec fromQ = simde_mm512_adds_epu8(partners<p>(metrics), b);
+  Vec next = simde_mm512_min_epu8(fromP, fromQ);
+  // Decision 1: the survivor came from predecessor j + 32, also on a tie: the new
+  // metric equals the candidate from j + 32 (P in the lanes where P is the higher
+  // predecessor, Q in the others).
+  const Vec fromHigh = simde_mm512_mask_blend_epi8(tables.highPredecessor[p], fromQ, fromP);
+  const Mask decisions = simde_mm512_cmpeq_epi8_mask(next, fromHigh);
+  memcpy(decisionWord, &decisions, 8);
+  // State 0 is lane 0 in every phase.
+  if (firstByte(next) > renormalisationThreshold) next = renormalise(next, metrics, a, b);
+  metrics = next;
+}
+
+// Steps of phases p..5 of K chains side by side (or only the first `count` of the
+// six); chain k's records and decisions lie `stride` steps after chain k - 1's.
+template <unsigned K, unsigned p = 0>
+__attribute__((always_inline)) inline void chainSteps(Vec (&metrics)[K], const uint8_t* records, uint64_t* decisions,
+                                                      size_t stride, unsigned count = phases) {
+  if constexpr (p < phases) {
+    if (p >= count) return;
+    for (unsigned k = 0; k < K; ++k)
+      step<p>(metrics[k], records + recordBytes * (p + k * stride), decisions + p + k * stride);
+    chainSteps<K, p + 1>(metrics, records, decisions, stride, count);
+  }
+}
+
+// Steps first..first + count - 1 of one chain from `metrics` (first a multiple of
+// six); keeps the metrics before step `keepAt` (a multiple of six in the range, or
+// past it for none) in `kept`. Stops early, returning the step, before the first
+// step stopAt[j] where the metrics equal stopMetrics[j]: from there on the chain
+// is the one that stored them. Returns ranToTheEnd when it met none of them.
+constexpr unsigned ranToTheEnd = ~0u;
+unsigned runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, unsigned first, unsigned count,
+                  unsigned keepAt, Vec& kept, const unsigned* stopAt = nullptr, const Vec* stopMetrics = nullptr,
+                  unsigned stops = 0) {
+  Vec chain[1] = {metrics};
+  unsigned i = 0, stop = 0;
+  auto stopsHere = [&](unsigned step) {
+    if (step == keepAt) kept = chain[0];
+    for (; stop < stops && stopAt[stop] <= step; ++stop)
+      if (stopAt[stop] == step && equal(chain[0], stopMetrics[stop])) return true;
+    return false;
+  };
+  for (; i + phases <= count; i += phases) {
+    if (stopsHere(first + i)) return first + i;
+    chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0);
+  }
+  if (stopsHere(first + i)) return first + i;
+  chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, count - i);
+  metrics = chain[0];
+  return ranToTheEnd;
+}
+
+// Where a chain's metrics are kept after its check, in steps after it: a chain
+// whose check failed is run again from the exact metrics only until it meets its
+// own kept metrics (survivors have merged by then), usually at the first of them.
+constexpr unsigned laterPoints = 4;
+constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
+
+// The second and later chains start from all metrics 0 `coupling` steps before
+// the part of the frame they stand for. Survivor paths merge, and a chain started
+// anywhere has exactly the real metrics once every state's survivor goes back to
+// one common state and both have renormalised since; that is checked where the
+// chain's early start ends, against the chain before it (exact there by then). If
+// they differ, the chain is run again from the exact metrics until it meets its
+// own, so the decisions are always those of one chain from the start.
+//
+// Chain k runs steps k S .. k S + count - 1 (count = stepCount - (K - 1) S); chain
+// k - 1 reaches chain k's check at its own step S + coupling <= count. The last
+// chain to write a step is the lowest one covering it, which is exact there: past
+// its check, or chain 0.
+//
+// The records come a block at a time a little ahead of each chain, between its
+// steps, so that working them out overlaps with the chains' latency; a block
+// reaching into the next chain's steps writes the same records that chain's do.
+template <unsigned K>
+void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount,
+                   unsigned coupling) {
+  const unsigned stride = (stepCount - coupling) / K / phases * phases;
+  const unsigned count = stepCount - (K - 1) * stride;
+  const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
+  Vec metrics[K], atCheck[K], atMeet[K], atLater[K][laterPoints];
+  for (unsigned k = 0; k < K; ++k) {
+    metrics[k] = atCheck[k] = atMeet[k] = simde_mm512_setzero_si512();
+    for (unsigned j = 0; j < laterPoints; ++j) atLater[k][j] = metrics[k];
+  }
+  metrics[0] = load(tables.initial);
+  unsigned later = 0;  // the later points kept so far
+  auto keep = [&](unsigned i) {
+    if (i == coupling)
+      for (unsigned k = 0; k < K; ++k) atCheck[k] = metrics[k];
+    if (i == meet)
+      for (unsigned k = 0; k < K; ++k) atMeet[k] = metrics[k];
+    if (later < laterPoints && i == coupling + laterSteps[later]) {
+      for (unsigned k = 0; k < K; ++k) atLater[k][later] = metrics[k];
+      ++later;
+    }
+  };
+  constexpr unsigned lead = 2 * blockSteps;
+  unsigned ready = 0;  // records of steps k stride + 0 .. ready - 1 worked out, for every chain
+  auto produce = [&] {
+    for (unsigned k = 0; k < K; ++k) recordsFrom(softSymbols, stepCount, k * stride + ready, records);
+    ready += blockSteps;
+  };
+  while (ready < lead) produce();
+  unsigned i = 0;
+  for (; i + phases <= count; i += phases) {
+    keep(i);
+    if (i + lead > ready && ready < count) produce();
+    chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride);
+  }
+  while (ready < count) produce();
+  keep(i);
+  chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, count - i);
+  Vec exact = atMeet[0];
+  for (unsigned k = 1; k < K; ++k) {
+    if (equal(atCheck[k], exact)) {
+      exact = atMeet[k];
+    } else {
+      const unsigned first = k * stride + coupling, meetStep = k * stride + meet;
+      unsigned stopAt[laterPoints];
+      for (unsigned j = 0; j < later; ++j) stopAt[j] = first + laterSteps[j];
+      Vec rerun = exact, atMeetStep = exact;
+      const unsigned met = runChain(rerun, records, decisions, first, count - coupling, meetStep, atMeetStep, stopAt,
+                                    atLater[k], later);
+      // Met at or before chain k's meeting point: what chain k kept there is exact;
+      // else the run again passed it (meet <= count) and kept it.
+      exact = met != ranToTheEnd && met <= meetStep ? atMeet[k] : atMeetStep;
+    }
+  }
+}
+
+// How many chains and how long an early start, by frame length. Every
+// renormalisation is a branch that is hard to predict, and a mispredicted one
+// throws away the work of all chains in flight, so more chains do not pay: on
+// frames the branch predictor cannot learn two chains do best at every length
+// here, on one frame decoded over and over (as the benchmark times it) three do
+// from 1500 steps on. A failed check costs little now (a chain runs again only
+// until it meets itself), so the early start is short: 204 steps, where about 7
+// checks in 100 fail on the benchmark's channel.
+void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount) {
+  if (stepCount >= 1500) {
+    forwardChains<3>(decisions, softSymbols, records, stepCount, 204);
+  } else if (stepCount >= 700) {
+    forwardChains<2>(decisions, softSymbols, records, stepCount, 204);
+  } else {
+    computeRecords(softSymbols, stepCount, records);
+    Vec metrics = load(tables.initial), unused;
+    runChain(metrics, records, decisions, 0, stepCount, maxSteps, unused);
+  }
+}
+
+}  // namespace
+
+int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
+                              uint8_t* outputBits) {
+  if (frameBits > maxFrameBits) return 1;
+  const unsigned stepCount = frameBits + tailSteps;
+  forward(workspace.decisions, softSymbols, workspace.scratch, stepCount);
+  traceBack(frameBits, workspace.decisions, rotatingLayoutTable, outputBits);
+  return 0;
+}
+
+}  // namespace viterbi
