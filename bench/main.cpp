@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "measurement.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "processor_report.h"
 #include "selection_file.h"
 #include "viterbi.h"

@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "frame_generator.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace bench {
 

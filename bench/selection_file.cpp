@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "viterbi_contract.h"
 
 namespace bench {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "frame_timing.h"
-#include "library_state.h"
-#include "viterbi_decoder.h"
+#include "decoder/library_state.h"
+#include "decoder/viterbi_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "test_frames.h"
+#include "tests/model/test_frames.h"
 
 using FrameDecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "library_state.h"
-#include "rs_check.h"
-#include "rs_code.h"
+#include "decoder/library_state.h"
+#include "decoder/rs_check.h"
+#include "decoder/rs_code.h"
 
 namespace {
 

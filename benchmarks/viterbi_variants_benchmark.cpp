@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cpu_caps.h"
-#include "library_state.h"
+#include "viterbi/cpu_caps.h"
+#include "decoder/library_state.h"
 #include "frame_timing.h"
-#include "variants.h"
-#include "viterbi_decoder.h"
+#include "viterbi/variants.h"
+#include "decoder/viterbi_decoder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "measurement.h"
+#include "bench/measurement.h"
 #include "options.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "report.h"
 #include "svg_plot.h"
 #include "sweep.h"

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "measurement.h"
-#include "platform.h"
+#include "bench/measurement.h"
+#include "platform/platform.h"
 #include "unquantised_decoder.h"
 
 namespace curve {

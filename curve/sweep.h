@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame_generator.h"
+#include "bench/frame_generator.h"
 #include "viterbi_vesk.h"
 
 namespace curve {

@@ -1,8 +1,8 @@
 // The exported entry points of viterbi_vesk and its load and unload hooks.
 #include "viterbi_vesk.h"
 
-#include "export.h"
-#include "library_entry.h"
+#include "platform/export.h"
+#include "platform/library_entry.h"
 #include "library_state.h"
 #include "rs_check.h"
 #include "viterbi_decoder.h"

@@ -1,7 +1,7 @@
 // Load-time set-up of the reference library.
 #include "library_state.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace vesk {
 

@@ -2,8 +2,8 @@
 #include "viterbi.h"
 
 #include "cpu_caps.h"
-#include "export.h"
-#include "library_entry.h"
+#include "platform/export.h"
+#include "platform/library_entry.h"
 #include "thread_workspace.h"
 #include "variants.h"
 

@@ -2,7 +2,7 @@
 // deconvolve runs now.
 #include <cstdint>
 
-#include "export.h"
+#include "platform/export.h"
 #include "variants.h"
 
 extern "C" LIBRARY_EXPORT int32_t activeVariantDigit(void) {

@@ -3,7 +3,7 @@
 // thread's first call.
 #include "thread_workspace.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace viterbi {
 

@@ -7,7 +7,7 @@
 
 #include "cpu_caps.h"
 #include "kernels.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace viterbi {
 

@@ -17,11 +17,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "export.h"
-#include "library_entry.h"
-#include "library_state.h"
-#include "platform.h"
-#include "viterbi_decoder.h"
+#include "platform/export.h"
+#include "platform/library_entry.h"
+#include "decoder/library_state.h"
+#include "platform/platform.h"
+#include "decoder/viterbi_decoder.h"
 
 #define FAKE_EXPORT extern "C" LIBRARY_EXPORT
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "frame_generator.h"
-#include "random_source.h"
+#include "bench/frame_generator.h"
+#include "bench/random_source.h"
 
 namespace {
 

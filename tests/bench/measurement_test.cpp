@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_generator.h"
-#include "measurement.h"
+#include "bench/frame_generator.h"
+#include "bench/measurement.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
-#include "processor_report.h"
+#include "platform/platform.h"
+#include "bench/processor_report.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform.h"
-#include "selection_file.h"
-#include "special_entries.h"
+#include "platform/platform.h"
+#include "bench/selection_file.h"
+#include "tests/support/special_entries.h"
 
 namespace fs = std::filesystem;
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "frame_generator.h"
-#include "options.h"
-#include "report.h"
-#include "sweep.h"
-#include "unquantised_decoder.h"
-#include "viterbi_model.h"
+#include "bench/frame_generator.h"
+#include "curve/options.h"
+#include "curve/report.h"
+#include "curve/sweep.h"
+#include "curve/unquantised_decoder.h"
+#include "tests/model/viterbi_model.h"
 
 namespace {
 

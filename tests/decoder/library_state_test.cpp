@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "library_state.h"
-#include "viterbi_decoder.h"
+#include "decoder/library_state.h"
+#include "decoder/viterbi_decoder.h"
 
 namespace {
 

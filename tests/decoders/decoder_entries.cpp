@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "bound_library.h"
-#include "cpu_caps.h"
-#include "emulated_variants.h"
-#include "variants.h"
+#include "tests/support/bound_library.h"
+#include "viterbi/cpu_caps.h"
+#include "tests/viterbi/emulated_variants.h"
+#include "viterbi/variants.h"
 
 namespace decoders {
 

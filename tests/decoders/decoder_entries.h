@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "off_grid.h"
+#include "tests/support/off_grid.h"
 
 namespace decoders {
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "bound_library.h"
+#include "tests/support/bound_library.h"
 #include "decoder_entries.h"
-#include "test_frames.h"
+#include "tests/model/test_frames.h"
 #include "viterbi_contract.h"
-#include "viterbi_model.h"
+#include "tests/model/viterbi_model.h"
 
 namespace {
 

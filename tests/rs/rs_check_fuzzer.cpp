@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "library_state.h"
-#include "rs_check.h"
+#include "decoder/library_state.h"
+#include "decoder/rs_check.h"
 #include "rs_model.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "library_state.h"
-#include "rs_check.h"
+#include "decoder/library_state.h"
+#include "decoder/rs_check.h"
 #include "rs_harness.h"
 #include "rs_model.h"
 #include "rs_words.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "library_state.h"
-#include "platform.h"
-#include "rs_check.h"
+#include "decoder/library_state.h"
+#include "platform/platform.h"
+#include "decoder/rs_check.h"
 #include "rs_model.h"
 
 namespace rstest {

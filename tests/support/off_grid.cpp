@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform.h"
-#include "viterbi_model.h"
+#include "platform/platform.h"
+#include "tests/model/viterbi_model.h"
 
 namespace support {
 

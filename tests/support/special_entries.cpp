@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 

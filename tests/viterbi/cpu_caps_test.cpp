@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cpu_caps.h"
-#include "processor_flags.h"
-#include "variants.h"
+#include "viterbi/cpu_caps.h"
+#include "tests/support/processor_flags.h"
+#include "viterbi/variants.h"
 
 namespace {
 

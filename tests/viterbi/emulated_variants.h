@@ -3,7 +3,7 @@
 // variant tests on any processor. Never in a shipped library.
 #pragma once
 
-#include "variants.h"
+#include "viterbi/variants.h"
 
 namespace viterbi {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bound_library.h"
-#include "off_grid.h"
-#include "platform.h"
-#include "processor_flags.h"
-#include "special_entries.h"
-#include "test_frames.h"
+#include "tests/support/bound_library.h"
+#include "tests/support/off_grid.h"
+#include "platform/platform.h"
+#include "tests/support/processor_flags.h"
+#include "tests/support/special_entries.h"
+#include "tests/model/test_frames.h"
 #include "viterbi.h"
 
 namespace fs = std::filesystem;

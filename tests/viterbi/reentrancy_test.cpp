@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform.h"
-#include "test_frames.h"
+#include "platform/platform.h"
+#include "tests/model/test_frames.h"
 #include "viterbi.h"
-#include "viterbi_model.h"
+#include "tests/model/viterbi_model.h"
 
 namespace fs = std::filesystem;
 
@@ -173,12 +173,21 @@ void decodeOnThread(void* arg) {
   job->right = decodesLikeTheModel(job->deconvolve, *job->frame);
 }
 
+// The stack of the small thread: 64 KiB, the bound the library keeps to. An
+// unoptimised AddressSanitizer build puts red zones around every local and spills
+// every vector, so there it gets four times as much.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t smallStack = 256 * 1024;
+#else
+constexpr size_t smallStack = 64 * 1024;
+#endif
+
 TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
   std::mt19937 rng(3);
   Case c{9216, model::noisyFrame(9216, 40.0, rng).symbols, std::vector<uint8_t>(9216 / 8)};
   model::decode(c.frameBits, c.symbols.data(), c.expected.data());
   ThreadDecode job{library_.deconvolve, &c, false};
-  ASSERT_TRUE(platform::runOnNewThread(64 * 1024, decodeOnThread, &job));
+  ASSERT_TRUE(platform::runOnNewThread(smallStack, decodeOnThread, &job));
   EXPECT_TRUE(job.right);
 }
 

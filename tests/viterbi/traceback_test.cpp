@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder_core.h"
+#include "viterbi/decoder_core.h"
 
 namespace {
 

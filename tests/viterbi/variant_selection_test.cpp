@@ -1,8 +1,8 @@
 // Which variant a selection digit gives on processors of different means.
 #include <gtest/gtest.h>
 
-#include "cpu_caps.h"
-#include "variants.h"
+#include "viterbi/cpu_caps.h"
+#include "viterbi/variants.h"
 
 namespace {
 
