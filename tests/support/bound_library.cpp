@@ -7,13 +7,8 @@
 
 namespace support {
 
-const BoundLibrary& boundLibrary(const char* fileName) {
-  static std::mutex mutex;
-  static std::map<std::string, BoundLibrary> bound;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto found = bound.find(fileName);
-  if (found != bound.end()) return found->second;
-  BoundLibrary& library = bound[fileName];
+BoundLibrary loadAndBind(const char* fileName) {
+  BoundLibrary library;
   library.handle = platform::loadLibrary(fileName);
   if (!library.handle) return library;
   auto entry = [&](const char* name) { return platform::findEntryPoint(library.handle, name); };
@@ -22,6 +17,15 @@ const BoundLibrary& boundLibrary(const char* fileName) {
   library.getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(entry("GetCPUCaps"));
   library.activeVariantDigit = reinterpret_cast<ActiveVariantDigitFunction>(entry("activeVariantDigit"));
   return library;
+}
+
+const BoundLibrary& boundLibrary(const char* fileName) {
+  static std::mutex mutex;
+  static std::map<std::string, BoundLibrary> bound;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = bound.find(fileName);
+  if (found != bound.end()) return found->second;
+  return bound[fileName] = loadAndBind(fileName);
 }
 
 }  // namespace support

@@ -22,6 +22,10 @@ struct BoundLibrary {
   ActiveVariantDigitFunction activeVariantDigit = nullptr;
 };
 
+// Loads the library (from the test program's folder) and binds it now; the caller
+// releases it with platform::releaseLibrary(handle).
+BoundLibrary loadAndBind(const char* fileName);
+
 // Loads the library (from the test program's folder) and binds it on the first
 // call for that name; never released, so each library is fresh for the first
 // test that uses it.

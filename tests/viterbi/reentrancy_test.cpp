@@ -16,30 +16,19 @@
 
 #include "platform/platform.h"
 #include "tests/model/test_frames.h"
-#include "viterbi.h"
 #include "tests/model/viterbi_model.h"
+#include "tests/support/bound_library.h"
+#include "viterbi.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using ActiveDigitFunction = int32_t (*)(void);
-
-struct Library {
-  platform::LibraryHandle handle = nullptr;
-  ViterbiDeconvolveFunction deconvolve = nullptr;
-  ViterbiInitializeFunction initialize = nullptr;
-  ViterbiGetCpuCapsFunction getCpuCaps = nullptr;
-  ActiveDigitFunction activeDigit = nullptr;
-
+// The test build of the library, loaded and released by each test.
+struct Library : support::BoundLibrary {
   bool load() {
-    handle = platform::loadLibrary(TESTING_LIBRARY_FILE_NAME);
-    if (!handle) return false;
-    deconvolve = reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(handle, "deconvolve"));
-    initialize = reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(handle, "initialize"));
-    getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(handle, "GetCPUCaps"));
-    activeDigit = reinterpret_cast<ActiveDigitFunction>(platform::findEntryPoint(handle, "activeVariantDigit"));
-    return deconvolve && initialize && getCpuCaps && activeDigit;
+    static_cast<support::BoundLibrary&>(*this) = support::loadAndBind(TESTING_LIBRARY_FILE_NAME);
+    return deconvolve && initialize && getCpuCaps && activeVariantDigit;
   }
   void release() {
     if (handle) platform::releaseLibrary(handle);
@@ -110,7 +99,7 @@ class Reentrancy : public ::testing::Test {
     for (char digit = '0'; digit <= '5'; ++digit) {
       selection_.select(digit);
       library_.initialize();
-      if (library_.activeDigit() == digit - '0') digits.push_back(digit);
+      if (library_.activeVariantDigit() == digit - '0') digits.push_back(digit);
     }
     return digits;
   }
@@ -152,7 +141,7 @@ TEST_F(Reentrancy, EveryVariantDecodesLikeTheModelFromEightThreadsAtOnce) {
   for (char digit : digits) {
     selection_.select(digit);
     library_.initialize();
-    ASSERT_EQ(library_.activeDigit(), digit - '0');
+    ASSERT_EQ(library_.activeVariantDigit(), digit - '0');
     EXPECT_EQ(decodeInParallel({digit}), 0u) << "variant " << digit;
   }
 }
