@@ -24,10 +24,10 @@ struct Workspace {
   // 32x + lane, where lane is the lane that held butterfly j in that step's
   // layout of the path metrics. 1 means the survivor came from predecessor j + 32.
   alignas(64) uint64_t decisions[maxSteps];
-  // Room for a kernel's own use: eight bytes for every step of the longest frame
-  // and of one batch of up to 32 steps more. A kernel that uses it asserts there
-  // what it needs.
-  static constexpr size_t scratchBytes = (maxSteps + 32) * 8;
+  // Room for a kernel's own use: sixteen bytes (the SSE2 kernel's branch-metric
+  // record) for every step of the longest frame and of one batch of up to 32 steps
+  // more. A kernel that uses it asserts there what it needs.
+  static constexpr size_t scratchBytes = (maxSteps + 32) * 16;
   alignas(64) uint8_t scratch[scratchBytes];
 };
 
