@@ -144,11 +144,14 @@ struct ChainPass {
       }
     };
     constexpr unsigned lead = 2 * blockSteps;
+    // Each record is worked out once: a chain stops at the next one's start, whose
+    // own records, ahead of it, are ready long before it gets there.
     unsigned ready = 0;  // records of steps k stride + 0 .. ready - 1 worked out, for every chain
     auto produce = [&] {
       for (unsigned k = 0; k < K; ++k)
-        Kernel::batchRecords(softSymbols, k * stride, stepCount - k * stride, ready / blockSteps,
-                             records + recordBytes * size_t{k * stride});
+        if (k + 1 == K || ready < stride)
+          Kernel::batchRecords(softSymbols, k * stride, stepCount - k * stride, ready / blockSteps,
+                               records + recordBytes * size_t{k * stride});
       ready += blockSteps;
     };
     while (ready < lead) produce();
