@@ -74,7 +74,7 @@ struct Ops128 {
   // the second from 200 steps before its half of the frame (about 7 checks in 100
   // fail on the benchmark's channel, and a failed one costs little); one below,
   // where the early start costs more than the second chain saves. On Zen 5 two
-  // chains take 8 to 13 percent off from 1536 bits on; three lose (the 16
+  // chains take 12 to 20 percent off from 1536 bits on; three lose (the 16
   // registers do not hold three chains' metrics and their temporaries).
   static constexpr unsigned maxChains = 2;
   static constexpr unsigned couplingSteps = 200;
