@@ -194,8 +194,7 @@ struct ChainPass {
     if (frameBits > maxFrameBits) return 1;
     const unsigned stepCount = frameBits + tailSteps;
     const Constants constants = Kernel::makeConstants();
-    const unsigned coupling = Ops::couplingSteps;
-    static_assert(Ops::couplingSteps % unit == 0, "checks fall between passes");
+    const unsigned coupling = Ops::couplingFor(stepCount) / unit * unit;  // checks fall between passes
     switch (Ops::chainsFor(stepCount)) {
       case 4:
         if constexpr (Ops::maxChains >= 4) {

@@ -109,11 +109,12 @@ struct Ops256 {
   }
 
   // How the forward pass is run (chain_pass.h): three chains from 1500 steps on,
-  // two from 700, one below; the later chains start 200 steps early. On Zen 5
-  // three chains take 8 to 14 percent off two from 1536 bits on; four lose (each
-  // mispredicted renormalisation throws away the work of all four in flight).
+  // two from 700, one below; the later chains start 200 steps early, 100 below
+  // 1100 steps. On Zen 5 three chains take 8 to 14 percent off two from 1536 bits
+  // on; four lose (each mispredicted renormalisation throws away the work of all
+  // four in flight).
   static constexpr unsigned maxChains = 3;
-  static constexpr unsigned couplingSteps = 200;
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;
   }

@@ -70,15 +70,16 @@ struct Ops128 {
   static unsigned firstByte(Vec v) { return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF; }
   static bool equal(Vec a, Vec b) { return movemask(cmpeq(a, b)) == 0xFFFF; }
 
-  // How the forward pass is run (chain_pass.h): two chains from 1100 steps on,
-  // the second from 200 steps before its half of the frame (about 7 checks in 100
-  // fail on the benchmark's channel, and a failed one costs little); one below,
-  // where the early start costs more than the second chain saves. On Zen 5 two
-  // chains take 12 to 20 percent off from 1536 bits on; three lose (the 16
-  // registers do not hold three chains' metrics and their temporaries).
+  // How the forward pass is run (chain_pass.h): two chains from 700 steps on,
+  // the second from 200 steps before its half of the frame from 1100 steps on
+  // (about 7 checks in 100 fail on the benchmark's channel, and a failed one costs
+  // little) and from 100 below, where a longer early start costs more than the
+  // second chain saves; one chain below 700. On Zen 5 two chains take 12 to 20
+  // percent off from 1536 bits on; three lose (the 16 registers do not hold three
+  // chains' metrics and their temporaries).
   static constexpr unsigned maxChains = 2;
-  static constexpr unsigned couplingSteps = 200;
-  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 1100 ? 2 : 1; }
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
+  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 700 ? 2 : 1; }
 
   // Successors 2j and 2j + 1 of 16 butterflies back into state order.
   template <unsigned>

@@ -159,12 +159,13 @@ TEST_P(Decoder, ConstantFrames) {
         << "constant " << k.value << ", frameBits " << k.frameBits;
 }
 
-// From 694 bits on, the AVX2 kernel runs the two halves of the forward pass side
-// by side and checks where they meet (the 128-bit kernels from 1094 bits, their
-// halves 16 steps apart in steps; 994 bits is where an earlier overlap grew).
-// Every size across one period of how the frame is split, from the first that is
-// split; on noisy frames the halves meet, on long constant frames they do not and
-// the second half is run again.
+// From 694 bits on, the AVX2 and 128-bit kernels run the two halves of the forward
+// pass side by side and check where they meet, with a longer early start from 1094
+// bits on (the 128-bit kernels' halves in units of 16 steps, AVX2's of 20; 994
+// bits is where an earlier overlap grew). Every size across one period of how the
+// frame is split, from the first that is split and from the first with the longer
+// early start; on noisy frames the halves meet, on long constant frames they do
+// not and the second half is run again.
 TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
   std::mt19937 rng(17);
   for (unsigned first : {690u, 990u, 1090u})
@@ -256,9 +257,10 @@ RenormalisationProfile renormalisationProfile(unsigned frameBits, const std::vec
 
 // Frame sizes at the edges of every way the work is cut: the traceback's six
 // segments (from 34 whole bytes on; a segment grows every 6 bytes and its row
-// offsets cycle with period 5), the split forward passes (AVX2 from 694 bits in two
-// chains and from 1494 in three, its offsets in units of 20 steps; the 128-bit
-// kernels from 1094 in two, in units of 16; 994 bits where an earlier overlap grew)
+// offsets cycle with period 5), the split forward passes (two chains from 694 bits,
+// a longer early start from 1094, three AVX2 chains from 1494; offsets in units of
+// 20 steps for AVX2 and 16 for the 128-bit kernels; 994 bits where an earlier
+// overlap grew)
 // and the branch-metric batches (16 or 32 steps), the limit included.
 std::vector<unsigned> edgeSizes() {
   std::vector<unsigned> sizes;
