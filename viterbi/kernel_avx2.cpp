@@ -7,8 +7,8 @@
 
 #include "decoder_core.h"
 #include "kernels.h"
+#include "chain_pass.h"
 #include "trellis_kernel.h"
-#include "two_chain_pass.h"
 
 namespace viterbi {
 namespace {
@@ -108,6 +108,17 @@ struct Ops256 {
     return c;
   }
 
+  // How the forward pass is run (chain_pass.h): three chains from 1500 steps on,
+  // two from 700, one below; the later chains start 200 steps early, 100 below
+  // 1100 steps. On Zen 5 three chains take 8 to 14 percent off two from 1536 bits
+  // on; four lose (each mispredicted renormalisation throws away the work of all
+  // four in flight).
+  static constexpr unsigned maxChains = 3;
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
+  static constexpr unsigned chainsFor(unsigned stepCount) {
+    return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;
+  }
+
   template <unsigned layout>
   static void spread(const uint8_t* record, const Constants& constants, Vec branch[1]) {
     const Vec metrics = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(record)));
@@ -124,7 +135,7 @@ struct Ops256 {
 }  // namespace
 
 int32_t decodeAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return TwoChainPass<Ops256>::decode(workspace, frameBits, softSymbols, outputBits);
+  return ChainPass<Ops256>::decode(workspace, frameBits, softSymbols, outputBits);
 }
 
 }  // namespace viterbi

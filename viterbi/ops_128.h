@@ -68,6 +68,21 @@ struct Ops128 {
   static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static uint32_t movemask(Vec v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
   static unsigned firstByte(Vec v) { return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF; }
+  static bool equal(Vec a, Vec b) { return movemask(cmpeq(a, b)) == 0xFFFF; }
+
+  // How the forward pass is run (chain_pass.h): two chains from 700 steps on,
+  // the second from 200 steps before its half of the frame from 1100 steps on
+  // (about 7 checks in 100 fail on the benchmark's channel, and a failed one costs
+  // little) and from 100 below, where a longer early start costs more than the
+  // second chain saves; one chain below 700. On Zen 5 two chains take 12 to 20
+  // percent off from 1536 bits on; three lose (the 16 registers do not hold three
+  // chains' metrics and their temporaries). SSE2 runs one chain: two need the
+  // records of the whole frame, and its 16-byte records would take twice the
+  // workspace's scratch (eight bytes a step), which would make every thread's
+  // workspace half as large again.
+  static constexpr unsigned maxChains = level == sse2Level ? 1 : 2;
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
+  static constexpr unsigned chainsFor(unsigned stepCount) { return maxChains >= 2 && stepCount >= 700 ? 2 : 1; }
 
   // Successors 2j and 2j + 1 of 16 butterflies back into state order.
   template <unsigned>
@@ -100,7 +115,6 @@ struct Ops128 {
     Vec index[2];  // code word of each butterfly of groups 0 and 1
   };
   static Constants constants() { return {{load(spreadIndex.bytes), load(spreadIndex.bytes + 16)}}; }
-
   // Decisions of the successors 2j (or 2j + 1) in butterfly order, j at bit j.
   template <unsigned>
   static uint32_t decisionHalf(const Vec decisions[2], const Constants&) {

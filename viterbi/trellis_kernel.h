@@ -12,7 +12,7 @@
 // bits.
 //
 // This body runs the forward pass as one chain of steps; a kernel that runs
-// more (two_chain_pass.h) builds on its steps.
+// more (chain_pass.h) builds on its steps.
 #pragma once
 
 #include <cstdint>

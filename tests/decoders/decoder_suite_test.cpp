@@ -159,14 +159,16 @@ TEST_P(Decoder, ConstantFrames) {
         << "constant " << k.value << ", frameBits " << k.frameBits;
 }
 
-// From 694 bits on, the AVX2 kernel runs the two halves of the forward pass side
-// by side and checks where they meet, with a longer overlap from 994 bits on.
-// Every size across one period of how the frame is split, from the first that is
-// split and from the first with the longer overlap; on noisy frames the halves
-// meet, on long constant frames they do not and the second half is run again.
+// From 694 bits on, the AVX2 and 128-bit kernels run the two halves of the forward
+// pass side by side and check where they meet, with a longer early start from 1094
+// bits on (the 128-bit kernels' halves in units of 16 steps, AVX2's of 20; 994
+// bits is where an earlier overlap grew). Every size across one period of how the
+// frame is split, from the first that is split and from the first with the longer
+// early start; on noisy frames the halves meet, on long constant frames they do
+// not and the second half is run again.
 TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
   std::mt19937 rng(17);
-  for (unsigned first : {690u, 990u})
+  for (unsigned first : {690u, 990u, 1090u})
     for (unsigned frameBits = first; frameBits <= first + 44; ++frameBits)
       expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
   for (int32_t value : {1, 64, 100, 128, 200, 254})
@@ -174,14 +176,15 @@ TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
       expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
 }
 
-// From 1494 bits on, the AVX512F kernel runs three chains over thirds of the
-// forward pass, each checked where the one before it reaches its start. Every size
-// across one period of that split; then frames whose thirds do not all meet: a
+// From 1494 bits on, the AVX512F and AVX2 kernels run three chains over thirds of
+// the forward pass, each checked where the one before it reaches its start. Every
+// size across one period of that split (60 steps for AVX2's thirds in units of 20
+// steps); then frames whose thirds do not all meet: a
 // constant stretch (where survivors do not merge) around one check at a time, so
 // that one chain is run again and the other kept.
 TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
   std::mt19937 rng(18);
-  for (unsigned frameBits = 1486; frameBits <= 1520; ++frameBits)
+  for (unsigned frameBits = 1486; frameBits <= 1550; ++frameBits)
     expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
   for (unsigned frameBits : {1536u, 3072u, 9216u})
     for (unsigned third = 1; third < 3; ++third) {
@@ -254,14 +257,17 @@ RenormalisationProfile renormalisationProfile(unsigned frameBits, const std::vec
 
 // Frame sizes at the edges of every way the work is cut: the traceback's six
 // segments (from 34 whole bytes on; a segment grows every 6 bytes and its row
-// offsets cycle with period 5), the AVX2 kernel's split forward pass (from 694
-// bits, its longer overlap from 994, its offset in units of 20 steps) and the
-// branch-metric batches (16 or 32 steps), the limit included.
+// offsets cycle with period 5), the split forward passes (two chains from 694 bits,
+// a longer early start from 1094, three AVX2 chains from 1494; offsets in units of
+// 20 steps for AVX2 and 16 for the 128-bit kernels; 994 bits where an earlier
+// overlap grew)
+// and the branch-metric batches (16 or 32 steps), the limit included.
 std::vector<unsigned> edgeSizes() {
   std::vector<unsigned> sizes;
   for (unsigned bytes = 33; bytes <= 46; ++bytes)
     for (unsigned extra : {0u, 1u, 7u}) sizes.push_back(8 * bytes + extra);
-  for (unsigned bits : {693u, 694u, 695u, 713u, 714u, 733u, 993u, 994u, 995u, 1013u, 1014u, 1034u, 3072u, 9215u, 9216u})
+  for (unsigned bits : {693u, 694u, 695u, 713u, 714u, 733u, 993u, 994u, 995u, 1013u, 1014u, 1034u, 1093u, 1094u, 1095u,
+                        1109u, 1110u, 1493u, 1494u, 1495u, 1513u, 1514u, 3072u, 9215u, 9216u})
     sizes.push_back(bits);
   return sizes;
 }
