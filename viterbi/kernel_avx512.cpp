@@ -339,13 +339,15 @@ void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* rec
 // frames the branch predictor cannot learn two chains do best at every length
 // here, on one frame decoded over and over (as the benchmark times it) three do
 // from 1500 steps on. A failed check costs little now (a chain runs again only
-// until it meets itself), so the early start is short: 204 steps, where about 7
+// until it meets itself), so the early start is short: 150 steps for three chains
+// (two early starts of 204 cost 13 percent of a 3072-bit frame; 150 was a few
+// percent faster there in viterbi_bench on Zen 5), 204 for two, where about 7
 // checks in 100 fail on the benchmark's channel, and 102 below 1100 steps, where
 // a longer one costs more of the frame than the failed checks it saves (at 768
-// bits about 10 percent faster than 204 in viterbi_bench on Zen 5).
+// bits about 10 percent faster than 204).
 void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount) {
   if (stepCount >= 1500) {
-    forwardChains<3>(decisions, softSymbols, records, stepCount, 204);
+    forwardChains<3>(decisions, softSymbols, records, stepCount, 150);
   } else if (stepCount >= 700) {
     forwardChains<2>(decisions, softSymbols, records, stepCount, stepCount >= 1100 ? 204 : 102);
   } else {
