@@ -267,14 +267,6 @@ struct TrellisKernel {
   }
 
   static Constants makeConstants() { return {Ops::set1(0x3F), Ops::constants()}; }
-
-  // One frame by one chain.
-  static int32_t decode(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-    if (frameBits > maxFrameBits) return 1;
-    forwardOneChain(workspace.decisions, softSymbols, frameBits + tailSteps, makeConstants());
-    traceBack(frameBits, workspace.decisions, Ops::tracebackTable, outputBits);
-    return 0;
-  }
 };
 
 }  // namespace viterbi
