@@ -100,6 +100,10 @@ constexpr SpreadIndex makeSpreadIndex() {
   return index;
 }
 
+// The order of the eight metrics in a step's record for kernels that shuffle
+// them by code word.
+constexpr unsigned identityRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
 // Path metrics at the start of a frame: state 0 at 0, the others at 63.
 struct InitialMetrics {
   alignas(64) uint8_t bytes[64];

@@ -39,6 +39,7 @@ struct Ops256 {
   using Vec = __m256i;
   static constexpr unsigned width = 32;
   static constexpr unsigned recordBytes = 8;
+  static constexpr const unsigned* recordOrder = identityRecordOrder;
   static constexpr unsigned phases = cyclingLayouts;
   static constexpr bool earlyMinimum = true;
   static constexpr Tables tables = makeTables();

@@ -15,23 +15,37 @@ namespace {
 
 enum Level128 { sse2Level, ssse3Level, sse41Level };
 
-// Lane i of the group-1 metric vector in the SSE2 spread: the record's dwords in
-// reverse order with the bytes of each word swapped.
-constexpr unsigned sse2GroupOneSource(unsigned lane) { return 4 * (3 - lane / 4) + ((lane % 4) ^ 1); }
+// SSE2 has no byte shuffle, so its record holds the step's eight metrics in the
+// order of the four distinct words that butterflies 0..15 read, P Q R S (P = the
+// code words of lanes 0 and 1, Q of 2 and 3, R of 8 and 9, S of 10 and 11): word
+// shuffles then spread it as P Q Q P R S S R. Butterflies 16..31 read the same
+// words in reverse order with their bytes swapped.
+constexpr unsigned sse2RecordOrder[8] = {codeWordOf(0), codeWordOf(1), codeWordOf(2), codeWordOf(3),
+                                         codeWordOf(8), codeWordOf(9), codeWordOf(10), codeWordOf(11)};
+constexpr unsigned sse2GroupZeroWord[8] = {0, 1, 1, 0, 2, 3, 3, 2};  // record word of each word of lanes 0..15
 constexpr bool sse2SpreadHolds() {
-  for (unsigned lane = 0; lane < 16; ++lane)
-    if (codeWordOf(16 + lane) != codeWordOf(sse2GroupOneSource(lane))) return false;
+  bool distinct[8] = {};
+  for (unsigned c : sse2RecordOrder) distinct[c] = true;
+  for (bool d : distinct)
+    if (!d) return false;
+  for (unsigned lane = 0; lane < 16; ++lane) {
+    const unsigned byte = 2 * sse2GroupZeroWord[lane / 2] + lane % 2;
+    if (codeWordOf(lane) != sse2RecordOrder[byte]) return false;
+    // Group 1: dwords reversed, then the bytes of each word swapped.
+    const unsigned source = 4 * (3 - lane / 4) + ((lane % 4) ^ 1);
+    if (codeWordOf(16 + lane) != codeWordOf(source)) return false;
+  }
   return true;
 }
-static_assert(sse2SpreadHolds(), "butterflies 16..31 are a word shuffle of butterflies 0..15");
+static_assert(sse2SpreadHolds(), "the SSE2 record spreads over butterflies 0..31 by word shuffles");
 
 template <int level>
 struct Ops128 {
   using Vec = __m128i;
   static constexpr unsigned width = 16;
-  // SSE2 has no byte shuffle, so its record is the metric vector of butterflies
-  // 0..15 itself; the others keep the eight metrics and shuffle them.
-  static constexpr unsigned recordBytes = level == sse2Level ? 16 : 8;
+  // Eight metrics a step; SSE2 keeps them in the order its word shuffles want.
+  static constexpr unsigned recordBytes = 8;
+  static constexpr const unsigned* recordOrder = level == sse2Level ? sse2RecordOrder : identityRecordOrder;
   // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
   static constexpr unsigned phases = 1;
   static constexpr bool earlyMinimum = false;  // the step's throughput, not its latency, is what counts
@@ -76,11 +90,8 @@ struct Ops128 {
   // little) and from 100 below, where a longer early start costs more than the
   // second chain saves; one chain below 700. On Zen 5 two chains take 12 to 20
   // percent off from 1536 bits on; three lose (the 16 registers do not hold three
-  // chains' metrics and their temporaries). SSE2 runs one chain: two need the
-  // records of the whole frame, and its 16-byte records would take twice the
-  // workspace's scratch (eight bytes a step), which would make every thread's
-  // workspace half as large again.
-  static constexpr unsigned maxChains = level == sse2Level ? 1 : 2;
+  // chains' metrics and their temporaries).
+  static constexpr unsigned maxChains = 2;
   static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
   static constexpr unsigned chainsFor(unsigned stepCount) { return maxChains >= 2 && stepCount >= 700 ? 2 : 1; }
 
@@ -129,7 +140,9 @@ struct Ops128 {
       branch[0] = _mm_shuffle_epi8(metrics, constants.index[0]);
       branch[1] = _mm_shuffle_epi8(metrics, constants.index[1]);
     } else {
-      branch[0] = load(record);
+      // P Q R S -> P Q P Q R S R S -> P Q Q P R S S R.
+      const Vec words = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(record)), 0x50);
+      branch[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0x14), 0x14);
       const Vec reversed = _mm_shuffle_epi32(branch[0], 0x1B);
       branch[1] = _mm_or_si128(_mm_slli_epi16(reversed, 8), _mm_srli_epi16(reversed, 8));
     }

@@ -81,57 +81,23 @@ struct TrellisKernel {
     }
   }
 
-  // Transposes the metrics into one record per step. Eight-byte records hold
-  // bm[0..7]; sixteen-byte records (for the shuffle-less SSE2 spread) hold the
-  // metrics of butterflies 0..15 in lane order, made of four distinct words.
+  // Transposes the metrics into one record per step: bm[Ops::recordOrder[0..7]].
   static inline void storeRecords(const Vec metrics[8], uint8_t* records) {
-    if constexpr (recordBytes == 8) {
-      Vec pairs[4][2];
-      for (unsigned i = 0; i < 4; ++i) {
-        pairs[i][0] = Ops::unpacklo8(metrics[2 * i], metrics[2 * i + 1]);
-        pairs[i][1] = Ops::unpackhi8(metrics[2 * i], metrics[2 * i + 1]);
-      }
-      for (unsigned h = 0; h < 2; ++h)
-        for (unsigned q = 0; q < 2; ++q) {
-          const Vec low = q ? Ops::unpackhi16(pairs[0][h], pairs[1][h]) : Ops::unpacklo16(pairs[0][h], pairs[1][h]);
-          const Vec high = q ? Ops::unpackhi16(pairs[2][h], pairs[3][h]) : Ops::unpacklo16(pairs[2][h], pairs[3][h]);
-          const unsigned step = 8 * h + 4 * q;
-          Ops::storeRecordLanes(records, step, Ops::unpacklo32(low, high));
-          Ops::storeRecordLanes(records, step + 2, Ops::unpackhi32(low, high));
-        }
-    } else {
-      // Butterflies 0..15 read the words P Q Q P R S S R (P = code words of lanes 0
-      // and 1, Q of 2 and 3, R of 8 and 9, S of 10 and 11).
-      constexpr unsigned word[4][2] = {{codeWordOf(0), codeWordOf(1)},
-                                       {codeWordOf(2), codeWordOf(3)},
-                                       {codeWordOf(8), codeWordOf(9)},
-                                       {codeWordOf(10), codeWordOf(11)}};
-      static_assert(codeWordOf(4) == word[1][0] && codeWordOf(5) == word[1][1] && codeWordOf(6) == word[0][0] &&
-                        codeWordOf(7) == word[0][1] && codeWordOf(12) == word[3][0] &&
-                        codeWordOf(13) == word[3][1] && codeWordOf(14) == word[2][0] &&
-                        codeWordOf(15) == word[2][1],
-                    "lanes 0..15 form the words P Q Q P R S S R");
-      Vec words[4][2];
-      for (unsigned w = 0; w < 4; ++w) {
-        words[w][0] = Ops::unpacklo8(metrics[word[w][0]], metrics[word[w][1]]);
-        words[w][1] = Ops::unpackhi8(metrics[word[w][0]], metrics[word[w][1]]);
-      }
-      constexpr unsigned P = 0, Q = 1, R = 2, S = 3;
-      for (unsigned h = 0; h < 2; ++h)
-        for (unsigned q = 0; q < 2; ++q) {
-          auto words16 = [&](unsigned a, unsigned b) {
-            return q ? Ops::unpackhi16(words[a][h], words[b][h]) : Ops::unpacklo16(words[a][h], words[b][h]);
-          };
-          const Vec pq = words16(P, Q), qp = words16(Q, P), rs = words16(R, S), sr = words16(S, R);
-          for (unsigned r = 0; r < 2; ++r) {
-            const Vec pqqp = r ? Ops::unpackhi32(pq, qp) : Ops::unpacklo32(pq, qp);
-            const Vec rssr = r ? Ops::unpackhi32(rs, sr) : Ops::unpacklo32(rs, sr);
-            const unsigned step = 8 * h + 4 * q + 2 * r;
-            Ops::storeRecordLanes(records, step, Ops::unpacklo64(pqqp, rssr));
-            Ops::storeRecordLanes(records, step + 1, Ops::unpackhi64(pqqp, rssr));
-          }
-        }
+    static_assert(recordBytes == 8, "eight metrics a record");
+    Vec pairs[4][2];
+    for (unsigned i = 0; i < 4; ++i) {
+      const Vec first = metrics[Ops::recordOrder[2 * i]], second = metrics[Ops::recordOrder[2 * i + 1]];
+      pairs[i][0] = Ops::unpacklo8(first, second);
+      pairs[i][1] = Ops::unpackhi8(first, second);
     }
+    for (unsigned h = 0; h < 2; ++h)
+      for (unsigned q = 0; q < 2; ++q) {
+        const Vec low = q ? Ops::unpackhi16(pairs[0][h], pairs[1][h]) : Ops::unpacklo16(pairs[0][h], pairs[1][h]);
+        const Vec high = q ? Ops::unpackhi16(pairs[2][h], pairs[3][h]) : Ops::unpacklo16(pairs[2][h], pairs[3][h]);
+        const unsigned step = 8 * h + 4 * q;
+        Ops::storeRecordLanes(records, step, Ops::unpacklo32(low, high));
+        Ops::storeRecordLanes(records, step + 2, Ops::unpackhi32(low, high));
+      }
   }
 
   // Subtracts the least new metric from every one. `least` holds in each lane the
