@@ -7,9 +7,10 @@
 // First the eight distinct branch metrics of every step (generators 0 and 3 are
 // equal) are worked out, vectorised over blocks of steps, and kept as a small
 // record per step; the add-compare-select spreads a step's record over its
-// butterflies with one shuffle. Decisions are stored in whatever lane order the
-// butterflies have (see Workspace::decisions); the traceback's table maps states to
-// bits.
+// butterflies with one byte shuffle (SSE2, which has none, with word shuffles of a
+// record kept in the order they want). Decisions are stored in whatever lane order
+// the butterflies have (see Workspace::decisions); the traceback's table maps
+// states to bits.
 //
 // This body runs the forward pass as one chain of steps; a kernel that runs
 // more (chain_pass.h) builds on its steps.
