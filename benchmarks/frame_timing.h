@@ -12,12 +12,17 @@
 
 using FrameDecodeFunction = int32_t (*)(uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
 
+// The frame every timing decodes: the benchmark's channel, noise of 32 soft units.
+inline std::vector<int32_t> timingFrame(unsigned frameBits) {
+  std::mt19937 rng(1);
+  return model::noisyFrame(frameBits, 32.0, rng).symbols;
+}
+
 // `decode` is anything callable as decode(frameBits, softSymbols, outputBits).
 template <class Decode>
 void timeFrameDecoding(benchmark::State& state, Decode decode) {
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
-  std::mt19937 rng(1);
-  const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+  const std::vector<int32_t> symbols = timingFrame(frameBits);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   for (auto _ : state) {
     decode(frameBits, symbols.data(), output.data());

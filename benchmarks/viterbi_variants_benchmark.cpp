@@ -2,8 +2,16 @@
 // the benchmark's four frame sizes, in nanoseconds per decoded bit, on the
 // benchmark's channel (noise of 32 soft units). Variants the processor cannot run
 // are reported as skipped.
+//
+// The vs_reference rows time each variant against the reference in alternation, a
+// few calls of one and then of the other, and report how many times as fast the
+// variant is (x_reference: the reference's total time over the variant's). On a
+// core shared with other work a slow spell then slows both alike, where times taken
+// apart (the rows above, or viterbi_bench's run of the reference before the
+// variants) can swing by half from one run to the next.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,11 +44,52 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
   });
 }
 
+void versusReference(benchmark::State& state, const viterbi::Variant* v) {
+  static const bool attached = vesk::attachLibrary(vesk::systemPageAllocator);
+  if (!attached) {
+    state.SkipWithError("reference tables could not be allocated");
+    return;
+  }
+  if ((v->requiredCaps & ~viterbi::processorFeatures()) != 0) {
+    state.SkipWithError("the processor cannot run this variant");
+    return;
+  }
+  static viterbi::Workspace workspace;
+  const unsigned frameBits = static_cast<unsigned>(state.range(0));
+  const std::vector<int32_t> symbols = timingFrame(frameBits);
+  std::vector<uint8_t> output((frameBits + 7) / 8);
+  constexpr int callsPerTurn = 4;  // keeps the clock's own cost small beside the calls
+  auto timeTurn = [&](auto decode) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < callsPerTurn; ++n) {
+      decode();
+      benchmark::DoNotOptimize(output.data());
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double variantSeconds = 0, referenceSeconds = 0;
+  for (auto _ : state) {
+    referenceSeconds += timeTurn([&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); });
+    const double seconds = timeTurn([&] { v->decode(workspace, frameBits, symbols.data(), output.data()); });
+    variantSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * callsPerTurn * state.iterations(),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
+}
+
 int registerAll() {
   benchmark::RegisterBenchmark("reference", reference)->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072);
   for (unsigned i = 0; i < viterbi::variantCount; ++i) {
     const viterbi::Variant* v = &viterbi::variants[i];
     benchmark::RegisterBenchmark(v->name, variant, v)->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072);
+  }
+  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
+    const viterbi::Variant* v = &viterbi::variants[i];
+    benchmark::RegisterBenchmark((std::string(v->name) + "/vs_reference").c_str(), versusReference, v)
+        ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime();
   }
   return 0;
 }
