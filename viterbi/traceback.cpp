@@ -66,8 +66,15 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
   }
 }
 
-constexpr unsigned mergeBytes = 10;  // least run of a guessed chain before it writes (80 bits)
-constexpr unsigned chainCount = 6;
+// Least run of a guessed chain before it writes: 48 bits, 64 at the benchmark's
+// frame sizes (the segments are whole bytes). Every round costs all chains the
+// latency of eight table loads, and the rounds are a segment plus this run, so a
+// short run pays at short frames. On the benchmark's channel (noise of 32 soft
+// units) no guess was wrong in 8400 segments of 768, 1536 and 3072 bits; at 36
+// units 3 were, at 40 units about one in 240. A wrong guess costs one serial trace
+// of its segment.
+constexpr unsigned mergeBytes = 6;
+constexpr unsigned chainCount = 8;
 
 // The row of the first bit of byte m: layout (8m + 13) mod the period, as a row
 // 7..6 + period.
@@ -78,19 +85,31 @@ inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % period; }
 // displacement (the chain's row offset less one row per bit already taken), the
 // word is the decision word of that bit in the chain's byte.
 #define VITERBI_TRACE_BIT(bit, chain, words)                                           \
-  "movzbl %c[offset" #chain "]-256*" #bit "(%[row],%[h" #chain "]), %k[position]\n\t" \
+  "movzbl " VITERBI_ROW_OFFSET_##chain "-256*" #bit "(%[row],%[h" #chain "]), %k[position]\n\t" \
   "movq 8*(7-" #bit ")" words ", %[word]\n\t"                                         \
   "btq %[position], %[word]\n\t"                                                       \
   "adcb %b[h" #chain "], %b[h" #chain "]\n\t"
+// Chain 0's row is the row pointer itself; the asm has room for the other seven
+// offsets only (a statement takes at most 30 operands, an in-out one counting twice).
+#define VITERBI_ROW_OFFSET_0 "0"
+#define VITERBI_ROW_OFFSET_1 "%c[offset1]"
+#define VITERBI_ROW_OFFSET_2 "%c[offset2]"
+#define VITERBI_ROW_OFFSET_3 "%c[offset3]"
+#define VITERBI_ROW_OFFSET_4 "%c[offset4]"
+#define VITERBI_ROW_OFFSET_5 "%c[offset5]"
+#define VITERBI_ROW_OFFSET_6 "%c[offset6]"
+#define VITERBI_ROW_OFFSET_7 "%c[offset7]"
 #define VITERBI_TRACE_BIT_OF_ALL(bit)                    \
   VITERBI_TRACE_BIT(bit, 0, "(%[words0])")               \
   VITERBI_TRACE_BIT(bit, 1, "(%[words0],%[stride],1)")   \
   VITERBI_TRACE_BIT(bit, 2, "(%[words0],%[stride],2)")   \
   VITERBI_TRACE_BIT(bit, 3, "(%[words3])")               \
   VITERBI_TRACE_BIT(bit, 4, "(%[words3],%[stride],1)")   \
-  VITERBI_TRACE_BIT(bit, 5, "(%[words3],%[stride],2)")
+  VITERBI_TRACE_BIT(bit, 5, "(%[words3],%[stride],2)")   \
+  VITERBI_TRACE_BIT(bit, 6, "(%[words6])")               \
+  VITERBI_TRACE_BIT(bit, 7, "(%[words6],%[stride],1)")
 
-// Bytes 0..fullBytes - 1 by six chains side by side, from the exact history at
+// Bytes 0..fullBytes - 1 by eight chains side by side, from the exact history at
 // byte fullBytes. Chain 0 takes the top `rounds` bytes from the exact state; chain
 // k > 0 takes the `segment` bytes below chain k - 1's, after a run of at least
 // mergeBytes bytes from an arbitrary state.
@@ -113,19 +132,20 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
   const uint8_t* row = table.rows[baseRowIndexOf<period>(first)];
   const char* words0 = reinterpret_cast<const char*>(words + 8 * first);
   const ptrdiff_t stride = -static_cast<ptrdiff_t>(64 * segment);  // bytes from one chain's words to the next's
-  uint64_t h0 = exact & 255, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0;
+  uint64_t h0 = exact & 255, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0, h6 = 0, h7 = 0;
   uint64_t guess[chainCount] = {};
   for (unsigned r = 0; r < rounds; ++r) {
-    if (r == warmUp) guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5;
+    if (r == warmUp) guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5, guess[6] = h6, guess[7] = h7;
     uint64_t position, word;
     __asm__(VITERBI_TRACE_BIT_OF_ALL(0) VITERBI_TRACE_BIT_OF_ALL(1) VITERBI_TRACE_BIT_OF_ALL(2)
                 VITERBI_TRACE_BIT_OF_ALL(3) VITERBI_TRACE_BIT_OF_ALL(4) VITERBI_TRACE_BIT_OF_ALL(5)
                     VITERBI_TRACE_BIT_OF_ALL(6) VITERBI_TRACE_BIT_OF_ALL(7)
             : [h0] "+r"(h0), [h1] "+r"(h1), [h2] "+r"(h2), [h3] "+r"(h3), [h4] "+r"(h4), [h5] "+r"(h5),
-              [position] "=&r"(position), [word] "=&r"(word)
-            : [row] "r"(row), [words0] "r"(words0), [words3] "r"(words0 + 3 * stride), [stride] "r"(stride),
-              [offset0] "i"(rowOffset(0)), [offset1] "i"(rowOffset(1)), [offset2] "i"(rowOffset(2)),
-              [offset3] "i"(rowOffset(3)), [offset4] "i"(rowOffset(4)), [offset5] "i"(rowOffset(5))
+              [h6] "+r"(h6), [h7] "+r"(h7), [position] "=&r"(position), [word] "=&r"(word)
+            : [row] "r"(row), [words0] "r"(words0), [words3] "r"(words0 + 3 * stride),
+              [words6] "r"(words0 + 6 * stride), [stride] "r"(stride), [offset1] "i"(rowOffset(1)), [offset2] "i"(rowOffset(2)), [offset3] "i"(rowOffset(3)),
+              [offset4] "i"(rowOffset(4)), [offset5] "i"(rowOffset(5)), [offset6] "i"(rowOffset(6)),
+              [offset7] "i"(rowOffset(7))
             : "cc", "memory");  // reads the decision words and the table
     uint8_t* output = outputBits + first - r;
     output[0] = table.reversedBytes[h0];
@@ -135,6 +155,8 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
       output[-3 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h3];
       output[-4 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h4];
       output[-5 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h5];
+      output[-6 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h6];
+      output[-7 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h7];
     }
     words0 -= 64;
     // Byte m - 1 starts 8 layouts earlier: 8 mod the period rows down, within
@@ -143,7 +165,7 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
     row += row >= table.rows[7 + down] ? -static_cast<ptrdiff_t>(256 * down) : 256 * (period - down);
   }
   // A guessed segment is exact when it began in the state where the one above ended.
-  const uint64_t ends[chainCount] = {h0, h1, h2, h3, h4, h5};
+  const uint64_t ends[chainCount] = {h0, h1, h2, h3, h4, h5, h6, h7};
   exact = h0;
   for (unsigned k = 1; k < chainCount; ++k) {
     const unsigned high = fullBytes - rounds - (k - 1) * segment;
@@ -155,6 +177,14 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
   }
 }
 #undef VITERBI_TRACE_BIT_OF_ALL
+#undef VITERBI_ROW_OFFSET_0
+#undef VITERBI_ROW_OFFSET_1
+#undef VITERBI_ROW_OFFSET_2
+#undef VITERBI_ROW_OFFSET_3
+#undef VITERBI_ROW_OFFSET_4
+#undef VITERBI_ROW_OFFSET_5
+#undef VITERBI_ROW_OFFSET_6
+#undef VITERBI_ROW_OFFSET_7
 #undef VITERBI_TRACE_BIT
 
 }  // namespace

@@ -255,8 +255,8 @@ RenormalisationProfile renormalisationProfile(unsigned frameBits, const std::vec
   return profile;
 }
 
-// Frame sizes at the edges of every way the work is cut: the traceback's six
-// segments (from 34 whole bytes on; a segment grows every 6 bytes and its row
+// Frame sizes at the edges of every way the work is cut: the traceback's eight
+// segments (from 38 whole bytes on; a segment grows every 8 bytes and its row
 // offsets cycle with period 5), the split forward passes (two chains from 694 bits,
 // a longer early start from 1094, three AVX2 chains from 1494; offsets in units of
 // 20 steps for AVX2 and 16 for the 128-bit kernels; 994 bits where an earlier
@@ -264,7 +264,7 @@ RenormalisationProfile renormalisationProfile(unsigned frameBits, const std::vec
 // and the branch-metric batches (16 or 32 steps), the limit included.
 std::vector<unsigned> edgeSizes() {
   std::vector<unsigned> sizes;
-  for (unsigned bytes = 33; bytes <= 46; ++bytes)
+  for (unsigned bytes = 37; bytes <= 54; ++bytes)
     for (unsigned extra : {0u, 1u, 7u}) sizes.push_back(8 * bytes + extra);
   for (unsigned bits : {693u, 694u, 695u, 713u, 714u, 733u, 993u, 994u, 995u, 1013u, 1014u, 1034u, 1093u, 1094u, 1095u,
                         1109u, 1110u, 1493u, 1494u, 1495u, 1513u, 1514u, 3072u, 9215u, 9216u})
