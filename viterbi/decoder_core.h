@@ -64,7 +64,7 @@ constexpr unsigned rotatingBitOf(unsigned phase, unsigned state) {
 // reached from one row by fixed offsets. reversedBytes[b] is b with its bit order
 // reversed.
 struct TracebackTable {
-  uint8_t rows[2 * rotatingLayouts + 6][256];
+  alignas(256) uint8_t rows[2 * rotatingLayouts + 6][256];  // aligned: see traceSegments
   uint8_t reversedBytes[256];
   unsigned period;
 };

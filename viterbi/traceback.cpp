@@ -81,24 +81,16 @@ constexpr unsigned chainCount = 8;
 template <unsigned period>
 inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % period; }
 
-// One bit of one chain inside the round below: the table row is `row` plus a
-// displacement (the chain's row offset less one row per bit already taken), the
-// word is the decision word of that bit in the chain's byte.
-#define VITERBI_TRACE_BIT(bit, chain, words)                                           \
-  "movzbl " VITERBI_ROW_OFFSET_##chain "-256*" #bit "(%[row],%[h" #chain "]), %k[position]\n\t" \
-  "movq 8*(7-" #bit ")" words ", %[word]\n\t"                                         \
-  "btq %[position], %[word]\n\t"                                                       \
+// One bit of one chain inside the round below. A chain's register holds the
+// address of its table row with the history in the low byte (rows are 256-byte
+// aligned and the adc touches that byte only), so the table load takes one
+// register and a displacement (less one row per bit already taken); the word is the
+// decision word of that bit in the chain's byte.
+#define VITERBI_TRACE_BIT(bit, chain, words)                             \
+  "movzbl -256*" #bit "(%[h" #chain "]), %k[position]\n\t"             \
+  "movq 8*(7-" #bit ")" words ", %[word]\n\t"                           \
+  "btq %[position], %[word]\n\t"                                         \
   "adcb %b[h" #chain "], %b[h" #chain "]\n\t"
-// Chain 0's row is the row pointer itself; the asm has room for the other seven
-// offsets only (a statement takes at most 30 operands, an in-out one counting twice).
-#define VITERBI_ROW_OFFSET_0 "0"
-#define VITERBI_ROW_OFFSET_1 "%c[offset1]"
-#define VITERBI_ROW_OFFSET_2 "%c[offset2]"
-#define VITERBI_ROW_OFFSET_3 "%c[offset3]"
-#define VITERBI_ROW_OFFSET_4 "%c[offset4]"
-#define VITERBI_ROW_OFFSET_5 "%c[offset5]"
-#define VITERBI_ROW_OFFSET_6 "%c[offset6]"
-#define VITERBI_ROW_OFFSET_7 "%c[offset7]"
 #define VITERBI_TRACE_BIT_OF_ALL(bit)                    \
   VITERBI_TRACE_BIT(bit, 0, "(%[words0])")               \
   VITERBI_TRACE_BIT(bit, 1, "(%[words0],%[stride],1)")   \
@@ -116,23 +108,29 @@ inline unsigned baseRowIndexOf(unsigned m) { return 7 + (8 * m + 6) % period; }
 //
 // A round takes one byte of every chain, bit by bit across the chains so that
 // their dependency chains overlap; on the chain sit only the table load, the bt
-// and the adc. Everything a round needs stays in registers: the chains' words are
-// reached from two pointers and the distance between chains, and their table rows
-// from one row pointer, since chain k's row lies a fixed number of rows
-// (-8 k segment mod the period, given by segment mod the period) above chain 0's.
+// and the adc. Everything a round needs stays in fourteen registers (so that it
+// fits beside a frame pointer): the chains' words are reached from three pointers
+// and the distance between chains, and chain k's table row, a fixed number of rows
+// (-8 k segment mod the period, given by segment mod the period) above chain 0's,
+// rides in the upper bits of its history register.
 template <unsigned period, unsigned segmentResidue>
 void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned fullBytes, uint64_t exact,
                    uint8_t* outputBits) {
   const unsigned segment = (fullBytes - mergeBytes) / chainCount;
   const unsigned rounds = fullBytes - (chainCount - 1) * segment;
   const unsigned warmUp = rounds - segment;  // rounds before chains k > 0 write
-  constexpr auto rowOffset = [](unsigned k) { return 256 * (((period - 8 % period) * k * segmentResidue) % period); };
+  constexpr auto rowOffset = [](unsigned k) {
+    return uint64_t{256} * (((period - 8 % period) * k * segmentResidue) % period);
+  };
   static_assert(7 + 2 * (period - 1) < sizeof table.rows / sizeof table.rows[0], "rows reach every offset");
   const unsigned first = fullBytes - 1;  // chain 0's first byte
   const uint8_t* row = table.rows[baseRowIndexOf<period>(first)];
+  const uint64_t rowAddress = reinterpret_cast<uintptr_t>(row);
   const char* words0 = reinterpret_cast<const char*>(words + 8 * first);
   const ptrdiff_t stride = -static_cast<ptrdiff_t>(64 * segment);  // bytes from one chain's words to the next's
-  uint64_t h0 = exact & 255, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0, h6 = 0, h7 = 0;
+  uint64_t h0 = rowAddress + (exact & 255), h1 = rowAddress + rowOffset(1), h2 = rowAddress + rowOffset(2),
+           h3 = rowAddress + rowOffset(3), h4 = rowAddress + rowOffset(4), h5 = rowAddress + rowOffset(5),
+           h6 = rowAddress + rowOffset(6), h7 = rowAddress + rowOffset(7);
   uint64_t guess[chainCount] = {};
   for (unsigned r = 0; r < rounds; ++r) {
     if (r == warmUp) guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5, guess[6] = h6, guess[7] = h7;
@@ -142,31 +140,31 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
                     VITERBI_TRACE_BIT_OF_ALL(6) VITERBI_TRACE_BIT_OF_ALL(7)
             : [h0] "+r"(h0), [h1] "+r"(h1), [h2] "+r"(h2), [h3] "+r"(h3), [h4] "+r"(h4), [h5] "+r"(h5),
               [h6] "+r"(h6), [h7] "+r"(h7), [position] "=&r"(position), [word] "=&r"(word)
-            : [row] "r"(row), [words0] "r"(words0), [words3] "r"(words0 + 3 * stride),
-              [words6] "r"(words0 + 6 * stride), [stride] "r"(stride), [offset1] "i"(rowOffset(1)), [offset2] "i"(rowOffset(2)), [offset3] "i"(rowOffset(3)),
-              [offset4] "i"(rowOffset(4)), [offset5] "i"(rowOffset(5)), [offset6] "i"(rowOffset(6)),
-              [offset7] "i"(rowOffset(7))
+            : [words0] "r"(words0), [words3] "r"(words0 + 3 * stride), [words6] "r"(words0 + 6 * stride),
+              [stride] "r"(stride)
             : "cc", "memory");  // reads the decision words and the table
     uint8_t* output = outputBits + first - r;
-    output[0] = table.reversedBytes[h0];
+    output[0] = table.reversedBytes[h0 & 255];
     if (r >= warmUp) {
-      output[-static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h1];
-      output[-2 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h2];
-      output[-3 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h3];
-      output[-4 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h4];
-      output[-5 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h5];
-      output[-6 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h6];
-      output[-7 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h7];
+      output[-static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h1 & 255];
+      output[-2 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h2 & 255];
+      output[-3 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h3 & 255];
+      output[-4 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h4 & 255];
+      output[-5 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h5 & 255];
+      output[-6 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h6 & 255];
+      output[-7 * static_cast<ptrdiff_t>(segment)] = table.reversedBytes[h7 & 255];
     }
     words0 -= 64;
     // Byte m - 1 starts 8 layouts earlier: 8 mod the period rows down, within
-    // 7..6 + period.
+    // 7..6 + period. Every chain's row moves with chain 0's.
     constexpr unsigned down = 8 % period;
-    row += row >= table.rows[7 + down] ? -static_cast<ptrdiff_t>(256 * down) : 256 * (period - down);
+    const ptrdiff_t move = row >= table.rows[7 + down] ? -static_cast<ptrdiff_t>(256 * down) : 256 * (period - down);
+    row += move;
+    h0 += move, h1 += move, h2 += move, h3 += move, h4 += move, h5 += move, h6 += move, h7 += move;
   }
   // A guessed segment is exact when it began in the state where the one above ended.
-  const uint64_t ends[chainCount] = {h0, h1, h2, h3, h4, h5, h6, h7};
-  exact = h0;
+  const uint64_t ends[chainCount] = {h0 & 255, h1 & 255, h2 & 255, h3 & 255, h4 & 255, h5 & 255, h6 & 255, h7 & 255};
+  exact = ends[0];
   for (unsigned k = 1; k < chainCount; ++k) {
     const unsigned high = fullBytes - rounds - (k - 1) * segment;
     if ((guess[k] & 63) != (exact & 63)) {
@@ -177,14 +175,6 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
   }
 }
 #undef VITERBI_TRACE_BIT_OF_ALL
-#undef VITERBI_ROW_OFFSET_0
-#undef VITERBI_ROW_OFFSET_1
-#undef VITERBI_ROW_OFFSET_2
-#undef VITERBI_ROW_OFFSET_3
-#undef VITERBI_ROW_OFFSET_4
-#undef VITERBI_ROW_OFFSET_5
-#undef VITERBI_ROW_OFFSET_6
-#undef VITERBI_ROW_OFFSET_7
 #undef VITERBI_TRACE_BIT
 
 }  // namespace
