@@ -77,7 +77,8 @@ struct Ops256 {
   static Vec subs(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
   static Vec min(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
   static Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
-  // State 0 is lane 0 of the first register in every layout.
+  // Butterfly 0 is lane 0 in every layout, so lane 0 of its even successors (and
+  // of the first register) is state 0.
   static unsigned firstByte(Vec v) {
     return static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v))) & 0xFF;
   }

@@ -109,15 +109,15 @@ struct TrellisKernel {
   }
 
   // The add-compare-select of one step over all 64 states, without the
-  // renormalisation: the new metrics, the least of them per lane (see below) and
-  // the decision word. Group g pairs the predecessors j and j + 32 of its
+  // renormalisation: the new metrics, the least of them per lane (see below), state
+  // 0's new metric and the decision word. Group g pairs the predecessors j and j + 32 of its
   // butterflies lane by lane and yields successors 2j and 2j + 1; which butterfly
   // a lane holds depends on the layout of the phase.
   template <unsigned phase>
   __attribute__((always_inline)) static inline void addCompareSelect(const Vec metrics[vectors], const uint8_t* record,
                                                                      const Constants& constants,
                                                                      uint64_t* decisionWord, Vec next[vectors],
-                                                                     Vec& least) {
+                                                                     Vec& least, unsigned& stateZero) {
     Vec branch[groups];
     Ops::template spread<phase>(record, constants.ops, branch);
     Vec evenDecisions[groups], oddDecisions[groups];
@@ -132,6 +132,9 @@ struct TrellisKernel {
       evenDecisions[g] = Ops::cmpeq(evenBest, evenFromHigh);
       oddDecisions[g] = Ops::cmpeq(oddBest, oddFromHigh);
       Ops::template interleave<phase>(evenBest, oddBest, next[2 * g], next[2 * g + 1]);
+      // State 0 is butterfly 0's even successor in lane 0 in every layout: taken
+      // before the interleave, the renormalisation's branch resolves a little sooner.
+      if (g == 0) stateZero = Ops::firstByte(evenBest);
       // For a renormalisation: the least new metric of each butterfly. Where the
       // step's latency matters most it comes straight from the old metrics (the
       // least of the four candidates), so the reduction need not wait for them.
@@ -151,8 +154,9 @@ struct TrellisKernel {
   __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
                                                          const Constants& constants, uint64_t* decisionWord) {
     Vec next[vectors], least;
-    addCompareSelect<phase>(metrics, record, constants, decisionWord, next, least);
-    if (Ops::firstByte(next[0]) > renormalisationThreshold) renormalise(next, least);
+    unsigned stateZero;
+    addCompareSelect<phase>(metrics, record, constants, decisionWord, next, least, stateZero);
+    if (stateZero > renormalisationThreshold) renormalise(next, least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];
   }
 
