@@ -22,7 +22,7 @@ unsigned branchMetric(unsigned j, const int32_t* s) {
   return roundingAverage(roundingAverage(d[0], d[1]), roundingAverage(d[2], d[3])) >> 2;
 }
 
-void decode(unsigned frameBits, const int32_t* symbols, uint8_t* out) {
+std::vector<uint64_t> decisions(unsigned frameBits, const int32_t* symbols) {
   const unsigned steps = frameBits + 6;
   std::vector<uint64_t> decisions(steps);
   unsigned pm[64];
@@ -52,6 +52,11 @@ void decode(unsigned frameBits, const int32_t* symbols, uint8_t* out) {
     }
     std::memcpy(pm, next, sizeof pm);
   }
+  return decisions;
+}
+
+void decode(unsigned frameBits, const int32_t* symbols, uint8_t* out) {
+  const std::vector<uint64_t> decisions = model::decisions(frameBits, symbols);
   unsigned r = 0;
   for (int t = static_cast<int>(frameBits) - 1; t >= 0; --t) {
     unsigned s = r >> 2;

@@ -16,6 +16,10 @@ inline unsigned parity(unsigned value) { return __builtin_parity(value); }
 // frameBits runs every step of its frame.
 void decode(unsigned frameBits, const int32_t* symbols, uint8_t* out);
 
+// The survivor decisions of the forward pass, one word per step (frameBits + 6
+// steps): bit s is 1 where state s's survivor came from predecessor (s >> 1) + 32.
+std::vector<uint64_t> decisions(unsigned frameBits, const int32_t* symbols);
+
 // The branch metric of butterfly j for one step's four symbols (already 0..255).
 unsigned branchMetric(unsigned j, const int32_t* stepSymbols);
 
