@@ -133,7 +133,8 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
            h6 = rowAddress + rowOffset(6), h7 = rowAddress + rowOffset(7);
   uint64_t guess[chainCount] = {};
   for (unsigned r = 0; r < rounds; ++r) {
-    if (r == warmUp) guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5, guess[6] = h6, guess[7] = h7;
+    if (r == warmUp)
+      guess[1] = h1, guess[2] = h2, guess[3] = h3, guess[4] = h4, guess[5] = h5, guess[6] = h6, guess[7] = h7;
     uint64_t position, word;
     __asm__(VITERBI_TRACE_BIT_OF_ALL(0) VITERBI_TRACE_BIT_OF_ALL(1) VITERBI_TRACE_BIT_OF_ALL(2)
                 VITERBI_TRACE_BIT_OF_ALL(3) VITERBI_TRACE_BIT_OF_ALL(4) VITERBI_TRACE_BIT_OF_ALL(5)
