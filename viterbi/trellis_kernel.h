@@ -109,10 +109,10 @@ struct TrellisKernel {
   }
 
   // The add-compare-select of one step over all 64 states, without the
-  // renormalisation: the new metrics, the least of them per lane (see below), state
-  // 0's new metric and the decision word. Group g pairs the predecessors j and j + 32 of its
-  // butterflies lane by lane and yields successors 2j and 2j + 1; which butterfly
-  // a lane holds depends on the layout of the phase.
+  // renormalisation: the new metrics, the least of them per lane (see below),
+  // state 0's new metric and the decision word. Group g pairs the predecessors j
+  // and j + 32 of its butterflies lane by lane and yields successors 2j and
+  // 2j + 1; which butterfly a lane holds depends on the layout of the phase.
   template <unsigned phase>
   __attribute__((always_inline)) static inline void addCompareSelect(const Vec metrics[vectors], const uint8_t* record,
                                                                      const Constants& constants,
