@@ -157,10 +157,15 @@ struct ChainPass {
     };
     while (ready < lead) produce();
     unsigned i = 0;
-    for (; i + unit <= count; i += unit) {
-      keep(i);
+    // The passes between two batches of records run as a loop of their own, so
+    // that the metrics stay in registers there and only the batch's work, with its
+    // own need of registers, sits between such loops.
+    while (i + unit <= count) {
       if (i + lead > ready && ready < count) produce();
-      chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants);
+      for (; i + unit <= count && (i + lead <= ready || ready >= count); i += unit) {
+        keep(i);
+        chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants);
+      }
     }
     while (ready < count) produce();
     keep(i);
