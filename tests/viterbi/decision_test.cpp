@@ -5,7 +5,6 @@
 // saturation handled differently; the decisions of every state show it.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +51,9 @@ struct Frame {
 std::vector<Frame> frames() {
   std::mt19937 rng(31);
   std::vector<Frame> list;
-  for (unsigned bits : {768u, 1536u, 3072u})
+  // Where the forward pass starts to be split in two, its early start grows and it
+  // is split in three; the benchmark's sizes; the longest frame.
+  for (unsigned bits : {694u, 768u, 1094u, 1494u, 1536u, 3072u, viterbi::maxFrameBits})
     for (int i = 0; i < 2; ++i) list.push_back({"noise 32", bits, model::noisyFrame(bits, 32.0, rng).symbols});
   list.push_back({"noise 48", 3072, model::noisyFrame(3072, 48.0, rng).symbols});
   list.push_back({"uniform symbols", 3072, model::randomSymbols(3072, 0, 255, rng)});
