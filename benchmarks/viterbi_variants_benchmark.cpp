@@ -24,20 +24,27 @@
 
 namespace {
 
-void reference(benchmark::State& state) {
+// Whether the reference can decode (its tables allocated); else the row is skipped.
+bool referenceReady(benchmark::State& state) {
   static const bool attached = vesk::attachLibrary(vesk::systemPageAllocator);
-  if (!attached) {
-    state.SkipWithError("reference tables could not be allocated");
-    return;
-  }
+  if (!attached) state.SkipWithError("reference tables could not be allocated");
+  return attached;
+}
+
+// Whether the processor can run the variant; else the row is skipped.
+bool runnable(benchmark::State& state, const viterbi::Variant* v) {
+  const bool can = (v->requiredCaps & ~viterbi::processorFeatures()) == 0;
+  if (!can) state.SkipWithError("the processor cannot run this variant");
+  return can;
+}
+
+void reference(benchmark::State& state) {
+  if (!referenceReady(state)) return;
   timeFrameDecoding(state, vesk::decodeFrame);
 }
 
 void variant(benchmark::State& state, const viterbi::Variant* v) {
-  if ((v->requiredCaps & ~viterbi::processorFeatures()) != 0) {
-    state.SkipWithError("the processor cannot run this variant");
-    return;
-  }
+  if (!runnable(state, v)) return;
   static viterbi::Workspace workspace;
   timeFrameDecoding(state, [v](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
     return v->decode(workspace, frameBits, softSymbols, outputBits);
@@ -45,15 +52,7 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
 }
 
 void versusReference(benchmark::State& state, const viterbi::Variant* v) {
-  static const bool attached = vesk::attachLibrary(vesk::systemPageAllocator);
-  if (!attached) {
-    state.SkipWithError("reference tables could not be allocated");
-    return;
-  }
-  if ((v->requiredCaps & ~viterbi::processorFeatures()) != 0) {
-    state.SkipWithError("the processor cannot run this variant");
-    return;
-  }
+  if (!referenceReady(state) || !runnable(state, v)) return;
   static viterbi::Workspace workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   const std::vector<int32_t> symbols = timingFrame(frameBits);
