@@ -9,6 +9,9 @@
 // core shared with other work a slow spell then slows both alike, where times taken
 // apart (the rows above, or viterbi_bench's run of the reference before the
 // variants) can swing by half from one run to the next.
+//
+// The fresh_frames rows do the same on a new frame every time, as a receiver sees
+// them: repeating one frame lets the branch predictor learn its renormalisations.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,6 +82,47 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v) {
   state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
 }
 
+// Like the rows above, but every turn decodes a frame neither decoder has seen:
+// a receiver decodes fresh frames, while repeating one frame lets the processor's
+// branch predictor learn where its renormalisations fall. The frame is made
+// outside the timed calls, so its symbols are in the caches, as a demodulator's
+// fresh output would be; the two decoders take turns at going first.
+void freshFrames(benchmark::State& state, const viterbi::Variant* v) {
+  if (!referenceReady(state) || !runnable(state, v)) return;
+  static viterbi::Workspace workspace;
+  const unsigned frameBits = static_cast<unsigned>(state.range(0));
+  std::mt19937 rng(2);
+  std::vector<uint8_t> output((frameBits + 7) / 8);
+  auto timeCall = [&](auto decode) {
+    const auto start = std::chrono::steady_clock::now();
+    decode();
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double variantSeconds = 0, referenceSeconds = 0;
+  bool referenceFirst = true;
+  for (auto _ : state) {
+    const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+    auto referenceCall = [&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); };
+    auto variantCall = [&] { v->decode(workspace, frameBits, symbols.data(), output.data()); };
+    double seconds;
+    if (referenceFirst) {
+      referenceSeconds += timeCall(referenceCall);
+      seconds = timeCall(variantCall);
+    } else {
+      seconds = timeCall(variantCall);
+      referenceSeconds += timeCall(referenceCall);
+    }
+    referenceFirst = !referenceFirst;
+    variantSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * state.iterations(),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
+}
+
 int registerAll() {
   benchmark::RegisterBenchmark("reference", reference)->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072);
   for (unsigned i = 0; i < viterbi::variantCount; ++i) {
@@ -89,6 +133,12 @@ int registerAll() {
     const viterbi::Variant* v = &viterbi::variants[i];
     benchmark::RegisterBenchmark((std::string(v->name) + "/vs_reference").c_str(), versusReference, v)
         ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime();
+  }
+  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
+    const viterbi::Variant* v = &viterbi::variants[i];
+    // A fixed count of frames: making them takes far longer than decoding them.
+    benchmark::RegisterBenchmark((std::string(v->name) + "/fresh_frames").c_str(), freshFrames, v)
+        ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime()->Iterations(3000);
   }
   return 0;
 }
