@@ -54,6 +54,26 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
   });
 }
 
+// Seconds that `calls` calls of `decode` take, each writing `output`.
+template <class Decode>
+double timeCalls(int calls, Decode decode, std::vector<uint8_t>& output) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < calls; ++n) {
+    decode();
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The counters of a row that times a variant against the reference.
+void reportVersusReference(benchmark::State& state, double bitsPerIteration, double referenceSeconds,
+                           double variantSeconds) {
+  state.counters["ns/bit"] = benchmark::Counter(bitsPerIteration * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
+}
+
 void versusReference(benchmark::State& state, const viterbi::Variant* v) {
   if (!referenceReady(state) || !runnable(state, v)) return;
   static viterbi::Workspace workspace;
@@ -61,25 +81,16 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v) {
   const std::vector<int32_t> symbols = timingFrame(frameBits);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   constexpr int callsPerTurn = 4;  // keeps the clock's own cost small beside the calls
-  auto timeTurn = [&](auto decode) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < callsPerTurn; ++n) {
-      decode();
-      benchmark::DoNotOptimize(output.data());
-      benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
   double variantSeconds = 0, referenceSeconds = 0;
   for (auto _ : state) {
-    referenceSeconds += timeTurn([&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); });
-    const double seconds = timeTurn([&] { v->decode(workspace, frameBits, symbols.data(), output.data()); });
+    referenceSeconds +=
+        timeCalls(callsPerTurn, [&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); }, output);
+    const double seconds = timeCalls(
+        callsPerTurn, [&] { v->decode(workspace, frameBits, symbols.data(), output.data()); }, output);
     variantSeconds += seconds;
     state.SetIterationTime(seconds);
   }
-  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * callsPerTurn * state.iterations(),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
+  reportVersusReference(state, static_cast<double>(frameBits) * callsPerTurn, referenceSeconds, variantSeconds);
 }
 
 // Like the rows above, but every turn decodes a frame neither decoder has seen:
@@ -93,13 +104,6 @@ void freshFrames(benchmark::State& state, const viterbi::Variant* v) {
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   std::mt19937 rng(2);
   std::vector<uint8_t> output((frameBits + 7) / 8);
-  auto timeCall = [&](auto decode) {
-    const auto start = std::chrono::steady_clock::now();
-    decode();
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
   double variantSeconds = 0, referenceSeconds = 0;
   bool referenceFirst = true;
   for (auto _ : state) {
@@ -108,19 +112,17 @@ void freshFrames(benchmark::State& state, const viterbi::Variant* v) {
     auto variantCall = [&] { v->decode(workspace, frameBits, symbols.data(), output.data()); };
     double seconds;
     if (referenceFirst) {
-      referenceSeconds += timeCall(referenceCall);
-      seconds = timeCall(variantCall);
+      referenceSeconds += timeCalls(1, referenceCall, output);
+      seconds = timeCalls(1, variantCall, output);
     } else {
-      seconds = timeCall(variantCall);
-      referenceSeconds += timeCall(referenceCall);
+      seconds = timeCalls(1, variantCall, output);
+      referenceSeconds += timeCalls(1, referenceCall, output);
     }
     referenceFirst = !referenceFirst;
     variantSeconds += seconds;
     state.SetIterationTime(seconds);
   }
-  state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(frameBits) * state.iterations(),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
+  reportVersusReference(state, frameBits, referenceSeconds, variantSeconds);
 }
 
 int registerAll() {
