@@ -45,10 +45,8 @@ struct ChainPass {
   static constexpr unsigned blockSteps = Kernel::blockSteps;
   // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
   // metrics change registers by renaming and not by moves. Chains start a whole
-  // number of passes apart, and four passes apart so that their records stay
-  // aligned as the stores of a batch want them.
+  // number of passes apart.
   static constexpr unsigned unit = phases > 1 ? phases : 4;
-  static constexpr unsigned strideUnit = unit * 4;
 
   // The records of every step of the longest frame, whole batches, in the
   // workspace's scratch.
@@ -57,9 +55,14 @@ struct ChainPass {
 
   // Where a chain's metrics are kept after its check, in steps after it: a chain
   // whose check failed is run again from the exact metrics only until it meets its
-  // own kept metrics (survivors have merged by then), usually at the first of them.
-  static constexpr unsigned laterPoints = 4;
-  static constexpr unsigned laterSteps[laterPoints] = {10 * unit, 20 * unit, 40 * unit, 80 * unit};
+  // own kept metrics, at the first of these points it had reached the exact ones
+  // by. A chain started from zeros has them once its survivors have merged and it
+  // renormalises on the same steps as the exact metrics do; on the benchmark's
+  // channel half the chains have them 55 steps after their start, 90 in 100 after
+  // 170 and 99 in 100 after 325 (1000 starts), so the points lie close at first.
+  static constexpr unsigned laterPoints = 8;
+  static constexpr unsigned laterSteps[laterPoints] = {4 * unit,  8 * unit,  12 * unit, 20 * unit,
+                                                       30 * unit, 40 * unit, 60 * unit, 80 * unit};
 
   static void copy(Vec to[vectors], const Vec from[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) to[v] = from[v];
@@ -114,16 +117,17 @@ struct ChainPass {
   }
 
   // K chains over the frame, the later ones with an early start of `coupling`
-  // steps (a multiple of unit). The records come a batch at a time a little ahead
-  // of each chain, between its steps, so that working them out overlaps with the
-  // chains' latency; a batch reaching into the next chain's steps writes the same
-  // records that chain's do.
+  // steps (a multiple of unit). All records are worked out before the chains
+  // start: batches slipped in between the chains' steps did not overlap with them
+  // on Zen 5 (the chains keep the vector schedulers full) and cost more than the
+  // same batches in a loop of their own, as the metrics left the registers around
+  // each batch.
   template <unsigned K>
   static void forwardChains(Workspace& workspace, const int32_t* softSymbols, unsigned stepCount,
                             const Constants& constants, unsigned coupling) {
     uint64_t* decisions = workspace.decisions;
     uint8_t* records = workspace.scratch;
-    const unsigned stride = (stepCount - coupling) / K / strideUnit * strideUnit;
+    const unsigned stride = (stepCount - coupling) / K / unit * unit;
     const unsigned count = stepCount - (K - 1) * stride;
     const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
     Vec metrics[K][vectors], atCheck[K][vectors], atMeet[K][vectors], atLater[K][laterPoints][vectors];
@@ -144,30 +148,13 @@ struct ChainPass {
         ++later;
       }
     };
-    constexpr unsigned lead = 2 * blockSteps;
-    // Each record is worked out once: a chain stops at the next one's start, whose
-    // own records, ahead of it, are ready long before it gets there.
-    unsigned ready = 0;  // records of steps k stride + 0 .. ready - 1 worked out, for every chain
-    auto produce = [&] {
-      for (unsigned k = 0; k < K; ++k)
-        if (k + 1 == K || ready < stride)
-          Kernel::batchRecords(softSymbols, k * stride, stepCount - k * stride, ready / blockSteps,
-                               records + recordBytes * size_t{k * stride});
-      ready += blockSteps;
-    };
-    while (ready < lead) produce();
-    unsigned i = 0;
-    // The passes between two batches of records run as a loop of their own, so
-    // that the metrics stay in registers there and only the batch's work, with its
-    // own need of registers, sits between such loops.
-    while (i + unit <= count) {
-      if (i + lead > ready && ready < count) produce();
-      for (; i + unit <= count && (i + lead <= ready || ready >= count); i += unit) {
-        keep(i);
-        chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants);
-      }
+    for (unsigned batch = 0; Kernel::batchRecords(softSymbols, 0, stepCount, batch, records); ++batch) {
     }
-    while (ready < count) produce();
+    unsigned i = 0;
+    for (; i + unit <= count; i += unit) {
+      keep(i);
+      chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants);
+    }
     keep(i);
     chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants, count - i);
     Vec exact[vectors];

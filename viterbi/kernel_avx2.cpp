@@ -79,9 +79,7 @@ struct Ops256 {
   static Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
   // Butterfly 0 is lane 0 in every layout, so lane 0 of its even successors (and
   // of the first register) is state 0.
-  static unsigned firstByte(Vec v) {
-    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v))) & 0xFF;
-  }
+  static uint8_t firstByte(Vec v) { return static_cast<uint8_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v))); }
 
   // Successors of the butterflies into the next layout's two registers.
   template <unsigned layout>
@@ -111,12 +109,15 @@ struct Ops256 {
   }
 
   // How the forward pass is run (chain_pass.h): three chains from 1500 steps on,
-  // two from 700, one below; the later chains start 200 steps early, 100 below
-  // 1100 steps. On Zen 5 three chains take 8 to 14 percent off two from 1536 bits
-  // on; four lose (each mispredicted renormalisation throws away the work of all
-  // four in flight).
+  // two from 700, one below; the later chains start 100 steps early, 60 below
+  // 1100 steps (over 60 frames each of 1536, 2304 and 3072 bits, early starts of
+  // 100 and 120 steps were the fastest on Zen 5, 4 to 6 percent ahead of 200, and
+  // over 150 frames of 768 bits 40 and 60 steps, 2 percent ahead of 100: the
+  // chains still apart at their check cost less than the steps saved). On Zen 5
+  // three chains take 8 to 14 percent off two from 1536 bits on; four lose (each
+  // mispredicted renormalisation throws away the work of all four in flight).
   static constexpr unsigned maxChains = 3;
-  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;
   }

@@ -81,18 +81,19 @@ struct Ops128 {
   static Vec min(Vec a, Vec b) { return _mm_min_epu8(a, b); }
   static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static uint32_t movemask(Vec v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
-  static unsigned firstByte(Vec v) { return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFF; }
+  static uint8_t firstByte(Vec v) { return static_cast<uint8_t>(_mm_cvtsi128_si32(v)); }
   static bool equal(Vec a, Vec b) { return movemask(cmpeq(a, b)) == 0xFFFF; }
 
   // How the forward pass is run (chain_pass.h): two chains from 700 steps on,
-  // the second from 200 steps before its half of the frame from 1100 steps on
-  // (about 7 checks in 100 fail on the benchmark's channel, and a failed one costs
-  // little) and from 100 below, where a longer early start costs more than the
-  // second chain saves; one chain below 700. On Zen 5 two chains take 12 to 20
-  // percent off from 1536 bits on; three lose (the 16 registers do not hold three
-  // chains' metrics and their temporaries).
+  // the second from 100 steps before its half of the frame, 60 below 1100 steps
+  // (about a quarter of the checks fail on the benchmark's channel at 100, and a
+  // failed one mostly costs little: over 60 frames each of 1536 to 3072 bits 100
+  // steps were 2 to 4 percent faster than 200, over 150 frames of 768 bits 60
+  // steps 1.5 percent faster than 100); one chain below 700. On Zen 5 two chains
+  // take 12 to 20 percent off from 1536 bits on; three lose (the 16 registers do
+  // not hold three chains' metrics and their temporaries).
   static constexpr unsigned maxChains = 2;
-  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 200 : 100; }
+  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
   static constexpr unsigned chainsFor(unsigned stepCount) { return maxChains >= 2 && stepCount >= 700 ? 2 : 1; }
 
   // Successors 2j and 2j + 1 of 16 butterflies back into state order.

@@ -117,7 +117,7 @@ struct TrellisKernel {
   __attribute__((always_inline)) static inline void addCompareSelect(const Vec metrics[vectors], const uint8_t* record,
                                                                      const Constants& constants,
                                                                      uint64_t* decisionWord, Vec next[vectors],
-                                                                     Vec& least, unsigned& stateZero) {
+                                                                     Vec& least, uint8_t& stateZero) {
     Vec branch[groups];
     Ops::template spread<phase>(record, constants.ops, branch);
     Vec evenDecisions[groups], oddDecisions[groups];
@@ -154,7 +154,7 @@ struct TrellisKernel {
   __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
                                                          const Constants& constants, uint64_t* decisionWord) {
     Vec next[vectors], least;
-    unsigned stateZero;
+    uint8_t stateZero;
     addCompareSelect<phase>(metrics, record, constants, decisionWord, next, least, stateZero);
     if (stateZero > renormalisationThreshold) renormalise(next, least);
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = next[v];

@@ -51,8 +51,10 @@ struct Frame {
 std::vector<Frame> frames() {
   std::mt19937 rng(31);
   std::vector<Frame> list;
-  // Where the forward pass starts to be split in two, its early start grows and it
-  // is split in three; the benchmark's sizes; the longest frame.
+  // Where the forward pass starts to be split in two and in three; the benchmark's
+  // sizes; the longest frame. With the later parts' early starts of 100 steps
+  // about a quarter of their checks fail on noise 32, so the runs again from the
+  // exact metrics, and where they stop, are among these.
   for (unsigned bits : {694u, 768u, 1094u, 1494u, 1536u, 3072u, viterbi::maxFrameBits})
     for (int i = 0; i < 2; ++i) list.push_back({"noise 32", bits, model::noisyFrame(bits, 32.0, rng).symbols});
   list.push_back({"noise 48", 3072, model::noisyFrame(3072, 48.0, rng).symbols});
