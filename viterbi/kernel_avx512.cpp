@@ -273,9 +273,9 @@ constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
 // chain to write a step is the lowest one covering it, which is exact there: past
 // its check, or chain 0.
 //
-// The records come a block at a time a little ahead of each chain, between its
-// steps, so that working them out overlaps with the chains' latency; a block
-// reaching into the next chain's steps writes the same records that chain's do.
+// All records are worked out before the chains start: blocks slipped in between
+// the chains' steps did not overlap with them on Zen 5 (3 to 8 percent slower on
+// one frame decoded over and over, more on fresh frames at 768 and 1536 bits).
 template <unsigned K>
 void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount,
                    unsigned coupling) {
@@ -299,20 +299,12 @@ void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* rec
       ++later;
     }
   };
-  constexpr unsigned lead = 2 * blockSteps;
-  unsigned ready = 0;  // records of steps k stride + 0 .. ready - 1 worked out, for every chain
-  auto produce = [&] {
-    for (unsigned k = 0; k < K; ++k) recordsFrom(softSymbols, stepCount, k * stride + ready, records);
-    ready += blockSteps;
-  };
-  while (ready < lead) produce();
+  computeRecords(softSymbols, stepCount, records);
   unsigned i = 0;
   for (; i + phases <= count; i += phases) {
     keep(i);
-    if (i + lead > ready && ready < count) produce();
     chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride);
   }
-  while (ready < count) produce();
   keep(i);
   chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, count - i);
   Vec exact = atMeet[0];
