@@ -18,7 +18,7 @@
 // up to four chains and lost on Zen 5 for both the 128-bit and the AVX2 kernels:
 // its dozen more vector operations a step (minimum search, test, select, one
 // more subtraction per register) cost more than the mispredictions they save,
-// since each class of these operations issues only twice a cycle there.
+// and every step then waits for the search across lanes.
 //
 // Chain k runs steps k S .. k S + count - 1 (count = stepCount - (K - 1) S); chain
 // k - 1 reaches chain k's check at its own step S + coupling <= count. The last
