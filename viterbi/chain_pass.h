@@ -148,8 +148,7 @@ struct ChainPass {
         ++later;
       }
     };
-    for (unsigned batch = 0; Kernel::batchRecords(softSymbols, 0, stepCount, batch, records); ++batch) {
-    }
+    Kernel::allRecords(softSymbols, stepCount, records);
     unsigned i = 0;
     for (; i + unit <= count; i += unit) {
       keep(i);

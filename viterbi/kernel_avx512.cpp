@@ -275,7 +275,7 @@ constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
 //
 // All records are worked out before the chains start: blocks slipped in between
 // the chains' steps did not overlap with them on Zen 5 (3 to 8 percent slower on
-// one frame decoded over and over, more on fresh frames at 768 and 1536 bits).
+// one frame decoded over and over).
 template <unsigned K>
 void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount,
                    unsigned coupling) {

@@ -195,6 +195,12 @@ struct TrellisKernel {
     return true;
   }
 
+  // The records of steps 0..count - 1, every batch of them.
+  static inline void allRecords(const int32_t* softSymbols, unsigned count, uint8_t* records) {
+    for (unsigned batch = 0; batchRecords(softSymbols, 0, count, batch, records); ++batch) {
+    }
+  }
+
   static inline void startMetrics(Vec metrics[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
   }
@@ -214,9 +220,7 @@ struct TrellisKernel {
     constexpr unsigned batches = superSteps / blockSteps;
     constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;
     alignas(64) uint8_t records[2][superSteps * recordBytes];
-    for (unsigned batch = 0;
-         batchRecords(softSymbols, 0, stepCount < superSteps ? stepCount : superSteps, batch, records[0]); ++batch) {
-    }
+    allRecords(softSymbols, stepCount < superSteps ? stepCount : superSteps, records[0]);
     for (unsigned t = 0, current = 0; t < stepCount; t += superSteps, current ^= 1) {
       const unsigned next = t + superSteps;
       const unsigned nextCount = next >= stepCount ? 0 : stepCount - next < superSteps ? stepCount - next : superSteps;
