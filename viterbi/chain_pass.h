@@ -59,10 +59,16 @@ struct ChainPass {
   // by. A chain started from zeros has them once its survivors have merged and it
   // renormalises on the same steps as the exact metrics do; on the benchmark's
   // channel half the chains have them 55 steps after their start, 90 in 100 after
-  // 170 and 99 in 100 after 325 (1000 starts), so the points lie close at first.
-  static constexpr unsigned laterPoints = 8;
-  static constexpr unsigned laterSteps[laterPoints] = {4 * unit,  8 * unit,  12 * unit, 20 * unit,
-                                                       30 * unit, 40 * unit, 60 * unit, 80 * unit};
+  // 170 and 99 in 100 after 325 (1000 starts). A run again goes on to the next
+  // point past that step, so the points lie every two passes at first and every
+  // five further on: over 400 frames of each benchmark size this ran 11 to 23
+  // percent fewer steps again than eight points from 4 to 80 passes did, a kept
+  // point costing one store per vector.
+  static constexpr unsigned laterPoints = 24;
+  static constexpr unsigned laterSteps[laterPoints] = {
+      2 * unit,  4 * unit,  6 * unit,  8 * unit,  10 * unit, 12 * unit, 14 * unit, 16 * unit,
+      18 * unit, 20 * unit, 25 * unit, 30 * unit, 35 * unit, 40 * unit, 45 * unit, 50 * unit,
+      55 * unit, 60 * unit, 65 * unit, 70 * unit, 75 * unit, 80 * unit, 90 * unit, 100 * unit};
 
   static void copy(Vec to[vectors], const Vec from[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) to[v] = from[v];
@@ -131,11 +137,9 @@ struct ChainPass {
     const unsigned count = stepCount - (K - 1) * stride;
     const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
     Vec metrics[K][vectors], atCheck[K][vectors], atMeet[K][vectors], atLater[K][laterPoints][vectors];
+    // Only the later points kept (`later` below) are ever read.
     for (unsigned k = 0; k < K; ++k)
-      for (unsigned v = 0; v < vectors; ++v) {
-        metrics[k][v] = atCheck[k][v] = atMeet[k][v] = Ops::set1(0);
-        for (unsigned j = 0; j < laterPoints; ++j) atLater[k][j][v] = metrics[k][v];
-      }
+      for (unsigned v = 0; v < vectors; ++v) metrics[k][v] = atCheck[k][v] = atMeet[k][v] = Ops::set1(0);
     Kernel::startMetrics(metrics[0]);
     unsigned later = 0;  // the later points kept so far
     auto keep = [&](unsigned i) {
