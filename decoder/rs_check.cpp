@@ -5,33 +5,13 @@
 // in place too.
 #include "rs_check.h"
 
-#include <emmintrin.h>
-#include <string.h>
-
 #include "library_state.h"
 #include "rs_code.h"
 #include "rs_codeword.h"
+#include "rs_data_rows.h"
 #include "rs_remainder.h"
 
 namespace vesk {
-
-namespace {
-
-// Copies the data rows of codewords [begin, end) (at most one block) unchanged.
-void copyDataRows(const uint8_t* superframe, size_t codewordCount, size_t begin, size_t end,
-                  uint8_t* correctedData) {
-  const size_t width = end - begin;
-  for (size_t k = 0; k < rsDataBytes; ++k) {
-    const size_t offset = begin + k * codewordCount;
-    if (width == rsBlockCodewords)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(correctedData + offset),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(superframe + offset)));
-    else
-      memcpy(correctedData + offset, superframe + offset, width);
-  }
-}
-
-}  // namespace
 
 int32_t checkSuperframe(const uint8_t* superframe, uint32_t codewordCount, uint8_t* correctedData) {
   if (!gfTables) return -1;

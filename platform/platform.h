@@ -85,7 +85,8 @@ uint32_t readEnvironment(const char* name, char* buffer, uint32_t size);
 // unset or empty, $XDG_CONFIG_HOME if set and non-empty, else $HOME/.config.
 uint32_t readLocalAppData(char* buffer, uint32_t size);
 // "PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL", "PROCESSOR_REVISION". On Linux an unset
-// variable is answered from CPUID in the form Windows gives it.
+// variable is answered from the processor: from CPUID on x86, in the form Windows
+// gives it; from /proc/cpuinfo on ARM (processor_identity.h).
 uint32_t readProcessorFact(const char* name, char* buffer, uint32_t size);
 // Sets a variable of this process (SetEnvironmentVariableA / setenv); a null
 // value removes it. For tests.
