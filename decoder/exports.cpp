@@ -11,6 +11,9 @@ extern "C" {
 
 LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                   uint8_t* outputBits) {
+  // Refused rather than read or written through; an empty frame writes nothing.
+  if (!softSymbols || (!outputBits && frameBits > 0)) return 1;
+  if (!outputBits) return 0;
   return vesk::decodeFrame(frameBits, softSymbols, outputBits);
 }
 

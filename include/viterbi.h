@@ -25,7 +25,9 @@ extern "C" {
  *   symbolCount  the number supplied; not read.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
- * Returns 0; returns 1 and writes nothing when frameBits exceeds the limit.
+ * Returns 0; returns 1 and writes nothing when frameBits exceeds the limit, when
+ * softSymbols is null, or when outputBits is null and frameBits is above 0. A null
+ * outputBits with frameBits 0 returns 0: there is nothing to write.
  * Runs the variant chosen at load or by the last initialize call.
  * Reentrant: any number of threads may call it at once, also while initialize or
  * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each

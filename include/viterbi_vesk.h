@@ -25,7 +25,9 @@ extern "C" {
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
  * Returns 0. Returns non-zero and writes nothing when frameBits exceeds the limit or
- * the library could not prepare itself at load.
+ * the library could not prepare itself at load. Returns 1 and writes nothing when
+ * softSymbols is null, or when outputBits is null and frameBits is above 0; a null
+ * outputBits with frameBits 0 returns 0, as there is nothing to write.
  * Not reentrant: one call at a time per process. */
 typedef int32_t (*DeconvolveFunction)(uint32_t frameBits, const int32_t* softSymbols,
                                       int32_t symbolCount, uint8_t* outputBits);

@@ -11,6 +11,8 @@ extern "C" {
 
 LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                   uint8_t* outputBits) {
+  if (!softSymbols || (!outputBits && frameBits > 0)) return 1;
+  if (!outputBits) return 0;  // an empty frame: nothing to write
   viterbi::Workspace* workspace = viterbi::threadWorkspace();
   if (!workspace) return 1;
   return viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
