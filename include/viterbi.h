@@ -33,7 +33,8 @@ extern "C" {
  * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each
  * thread decodes in a workspace of its own (about 145 KiB, taken from the
  * operating system on the thread's first call and given back when the thread
- * ends); no lock is taken. Returns 1 and writes nothing when no workspace can be
+ * ends, or when the library is unloaded for threads alive then); no lock is taken after
+ * a thread's first call. Returns 1 and writes nothing when no workspace can be
  * had. */
 typedef int32_t (*ViterbiDeconvolveFunction)(uint32_t frameBits, const int32_t* softSymbols,
                                              int32_t symbolCount, uint8_t* outputBits);

@@ -32,9 +32,9 @@ using ThreadSlot = unsigned long;
 bool createThreadSlot(ThreadSlot& slot, void (*release)(void* value));
 void* threadSlotValue(ThreadSlot slot);
 bool setThreadSlotValue(ThreadSlot slot, void* value);
-// Gives the slot back; no value is released (the caller releases its own thread's
-// first; other threads' values are no longer reachable). No release call reaches
-// the library after this.
+// Gives the slot back; no value is released (the library keeps its own record of
+// the values, to give them back itself). No release call begins in the library
+// after this.
 void deleteThreadSlot(ThreadSlot slot);
 // Windows: the thread-detach notification of a library calls this; it releases
 // the ending thread's values of every slot of that library. Nothing on Linux.

@@ -13,9 +13,12 @@ LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols
                                   uint8_t* outputBits) {
   if (!softSymbols || (!outputBits && frameBits > 0)) return 1;
   if (!outputBits) return 0;  // an empty frame: nothing to write
-  viterbi::Workspace* workspace = viterbi::threadWorkspace();
+  unsigned use = 0;
+  viterbi::Workspace* workspace = viterbi::beginWorkspaceUse(use);
   if (!workspace) return 1;
-  return viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
+  const int32_t status = viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
+  viterbi::endWorkspaceUse(use);
+  return status;
 }
 
 LIBRARY_EXPORT int32_t initialize(void) {

@@ -1,5 +1,7 @@
-// One decoder workspace per thread, made on a thread's first decode and released
-// when the thread ends, so that any number of threads may decode at once.
+// One decoder workspace per thread, made on a thread's first decode and given
+// back when the thread ends, or when the library is unloaded for threads still
+// alive then, so that any number of threads may decode at once and a host that
+// reloads the library keeps nothing of it.
 #pragma once
 
 #include "decoder_core.h"
@@ -8,10 +10,16 @@ namespace viterbi {
 
 // At load: false when the operating system gives no per-thread slot.
 bool openThreadWorkspaces();
-// At unload: releases the calling thread's workspace and the slot.
+// At unload: gives back every thread's workspace. A workspace whose thread is
+// decoding right then (a process ending under its threads) is left to the
+// operating system.
 void closeThreadWorkspaces();
-// The calling thread's workspace; nullptr when none could be made (no slot, or
-// no memory).
-Workspace* threadWorkspace();
+
+// The calling thread's workspace for one decode, made on its first; nullptr when
+// none can be had (no slot, no memory, or the library is being unloaded). `use`
+// receives what endWorkspaceUse needs, which must follow every call that gave a
+// workspace.
+Workspace* beginWorkspaceUse(unsigned& use);
+void endWorkspaceUse(unsigned use);
 
 }  // namespace viterbi

@@ -1,8 +1,8 @@
 // The library bound by name and called from many threads at once: every output
 // is the scalar model's, whatever initialize and GetCPUCaps do beside the
 // decoders; each thread's workspace goes when the thread ends, also for threads
-// that started before the library was loaded; a thread with a small stack decodes
-// the longest frame.
+// that started before the library was loaded, and at the unload for threads alive
+// then; a thread with a small stack decodes the longest frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -235,6 +235,43 @@ TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
   // Twelve rounds of 64 unreleased workspaces would hold about 36 MiB.
+  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+}
+
+// Threads that decode once and are still alive when the library is unloaded, as
+// in a thread pool of a host that reloads it: the unload gives their workspaces
+// back, and their ending afterwards reaches nothing of the library.
+TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
+  library_.release();
+  std::mt19937 rng(17);
+  Case c{VITERBI_MAX_FRAME_BITS, model::noisyFrame(VITERBI_MAX_FRAME_BITS, 40.0, rng).symbols,
+         std::vector<uint8_t>(VITERBI_MAX_FRAME_BITS / 8)};
+  model::decode(c.frameBits, c.symbols.data(), c.expected.data());
+  auto round = [&] {
+    constexpr unsigned threads = 32;
+    std::atomic<unsigned> decodedCount{0}, wrong{0};
+    std::atomic<bool> unloaded{false};
+    Library library;
+    if (!library.load()) return threads;
+    std::vector<std::thread> pool;
+    for (unsigned k = 0; k < threads; ++k)
+      pool.emplace_back([&] {
+        if (!decodesLikeTheModel(library.deconvolve, c)) ++wrong;
+        ++decodedCount;
+        while (!unloaded.load()) std::this_thread::yield();
+      });
+    while (decodedCount.load() < threads) std::this_thread::yield();
+    library.release();
+    unloaded = true;
+    for (std::thread& t : pool) t.join();
+    return wrong.load();
+  };
+  for (unsigned r = 0; r < 2; ++r) EXPECT_EQ(round(), 0u);  // the allocators' caches settle
+  const size_t before = platform::residentMemoryBytes();
+  ASSERT_GT(before, 0u);
+  for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
+  const size_t after = platform::residentMemoryBytes();
+  // Twelve rounds of 32 workspaces filled by the longest frame would hold 54 MiB.
   EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
 }
 
