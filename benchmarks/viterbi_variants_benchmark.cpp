@@ -74,11 +74,17 @@ void reportVersusReference(benchmark::State& state, double bitsPerIteration, dou
   state.counters["x_reference"] = variantSeconds > 0 ? referenceSeconds / variantSeconds : 0;
 }
 
-void versusReference(benchmark::State& state, const viterbi::Variant* v) {
+// Which of a variant's decoders a row times: deconvolve's, or deconvolvePrecise's.
+viterbi::DecodeFunction decoderOf(const viterbi::Variant* v, bool precise) {
+  return precise ? v->decodePrecise : v->decode;
+}
+
+void versusReference(benchmark::State& state, const viterbi::Variant* v, bool precise) {
   if (!referenceReady(state) || !runnable(state, v)) return;
   static viterbi::Workspace workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   const std::vector<int32_t> symbols = timingFrame(frameBits);
+  const viterbi::DecodeFunction decode = decoderOf(v, precise);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   constexpr int callsPerTurn = 4;  // keeps the clock's own cost small beside the calls
   double variantSeconds = 0, referenceSeconds = 0;
@@ -86,7 +92,7 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v) {
     referenceSeconds +=
         timeCalls(callsPerTurn, [&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); }, output);
     const double seconds = timeCalls(
-        callsPerTurn, [&] { v->decode(workspace, frameBits, symbols.data(), output.data()); }, output);
+        callsPerTurn, [&] { decode(workspace, frameBits, symbols.data(), output.data()); }, output);
     variantSeconds += seconds;
     state.SetIterationTime(seconds);
   }
@@ -98,18 +104,19 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v) {
 // branch predictor learn where its renormalisations fall. The frame is made
 // outside the timed calls, so its symbols are in the caches, as a demodulator's
 // fresh output would be; the two decoders take turns at going first.
-void freshFrames(benchmark::State& state, const viterbi::Variant* v) {
+void freshFrames(benchmark::State& state, const viterbi::Variant* v, bool precise) {
   if (!referenceReady(state) || !runnable(state, v)) return;
   static viterbi::Workspace workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   std::mt19937 rng(2);
+  const viterbi::DecodeFunction decode = decoderOf(v, precise);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   double variantSeconds = 0, referenceSeconds = 0;
   bool referenceFirst = true;
   for (auto _ : state) {
     const std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
     auto referenceCall = [&] { vesk::decodeFrame(frameBits, symbols.data(), output.data()); };
-    auto variantCall = [&] { v->decode(workspace, frameBits, symbols.data(), output.data()); };
+    auto variantCall = [&] { decode(workspace, frameBits, symbols.data(), output.data()); };
     double seconds;
     if (referenceFirst) {
       referenceSeconds += timeCalls(1, referenceCall, output);
@@ -131,16 +138,21 @@ int registerAll() {
     const viterbi::Variant* v = &viterbi::variants[i];
     benchmark::RegisterBenchmark(v->name, variant, v)->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072);
   }
-  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
-    const viterbi::Variant* v = &viterbi::variants[i];
-    benchmark::RegisterBenchmark((std::string(v->name) + "/vs_reference").c_str(), versusReference, v)
-        ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime();
-  }
-  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
-    const viterbi::Variant* v = &viterbi::variants[i];
-    // A fixed count of frames: making them takes far longer than decoding them.
-    benchmark::RegisterBenchmark((std::string(v->name) + "/fresh_frames").c_str(), freshFrames, v)
-        ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime()->Iterations(3000);
+  // The precise decoder's rows (name/precise/...) against the reference's
+  // deconvolve too: what a receiver pays for the better decisions.
+  for (bool precise : {false, true}) {
+    const std::string kind = precise ? "/precise" : "";
+    for (unsigned i = 0; i < viterbi::variantCount; ++i) {
+      const viterbi::Variant* v = &viterbi::variants[i];
+      benchmark::RegisterBenchmark((std::string(v->name) + kind + "/vs_reference").c_str(), versusReference, v, precise)
+          ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime();
+    }
+    for (unsigned i = 0; i < viterbi::variantCount; ++i) {
+      const viterbi::Variant* v = &viterbi::variants[i];
+      // A fixed count of frames: making them takes far longer than decoding them.
+      benchmark::RegisterBenchmark((std::string(v->name) + kind + "/fresh_frames").c_str(), freshFrames, v, precise)
+          ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime()->Iterations(3000);
+    }
   }
   return 0;
 }

@@ -41,6 +41,24 @@ typedef int32_t (*ViterbiDeconvolveFunction)(uint32_t frameBits, const int32_t* 
 int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,
                    uint8_t* outputBits);
 
+/* The same decoder with better decisions, for receivers that want them rather
+ * than the reference's exact bits: a true Viterbi decoder of the full-resolution
+ * metric. Branch metrics are the sum of the four symbols' distances from the code
+ * bits (0..1020, nothing averaged or shifted away); path metrics never saturate
+ * and are never renormalised; on a tie the survivor comes from the lower
+ * predecessor state (s >> 1, not (s >> 1) + 32). Its output is that of the
+ * maximum-likelihood path for those metrics among all paths from state 0 to
+ * state 0. Everything else as deconvolve: the frame, the symbols (clamped), the
+ * limit, odd frameBits, the output bytes, the workspace and reentrancy, the
+ * variant that runs. Returns 0; returns 1 and writes nothing when frameBits
+ * exceeds the limit, when softSymbols or outputBits is null and frameBits is
+ * not 0, or when no workspace can be had; with frameBits 0 it writes nothing and
+ * returns 0. */
+typedef int32_t (*ViterbiDeconvolvePreciseFunction)(uint32_t frameBits, const int32_t* softSymbols,
+                                                    int32_t symbolCount, uint8_t* outputBits);
+int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,
+                          uint8_t* outputBits);
+
 /* Reads byte 0 of the selection file viterbi\viterbi.txt under the user's local
  * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
  * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,

@@ -21,6 +21,16 @@ LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols
   return status;
 }
 
+LIBRARY_EXPORT int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t,
+                                         uint8_t* outputBits) {
+  if (frameBits > viterbi::maxFrameBits) return 1;
+  if (frameBits == 0) return 0;  // nothing to write, whatever the pointers
+  if (!softSymbols || !outputBits) return 1;
+  viterbi::Workspace* workspace = viterbi::threadWorkspace();
+  if (!workspace) return 1;
+  return viterbi::activeVariant().decodePrecise(*workspace, frameBits, softSymbols, outputBits);
+}
+
 LIBRARY_EXPORT int32_t initialize(void) {
   viterbi::applySelection();
   return 1;

@@ -7,6 +7,7 @@
 
 #include "cpu_caps.h"
 #include "kernels.h"
+#include "precise_kernels.h"
 #include "platform/platform.h"
 
 namespace viterbi {
@@ -29,13 +30,14 @@ std::atomic<const Variant*> active{nullptr};
 
 }  // namespace
 
+// The AVX512F variant runs the AVX2 precise kernel: it has no 512-bit one.
 const Variant variants[] = {
-    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, decodeAvx512},
-    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, decodeAvx2},
-    {"AVX", VITERBI_DIGIT_AVX, needsAvx, decodeAvx},
-    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, decodeSse41},
-    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, decodeSsse3},
-    {"SSE2", VITERBI_DIGIT_SSE2, 0, decodeSse2},
+    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, decodeAvx512, decodePreciseAvx2},
+    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, decodeAvx2, decodePreciseAvx2},
+    {"AVX", VITERBI_DIGIT_AVX, needsAvx, decodeAvx, decodePreciseAvx},
+    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, decodeSse41, decodePreciseSse41},
+    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, decodeSsse3, decodePreciseSsse3},
+    {"SSE2", VITERBI_DIGIT_SSE2, 0, decodeSse2, decodePreciseSse2},
 };
 const unsigned variantCount = sizeof variants / sizeof variants[0];
 

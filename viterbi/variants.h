@@ -12,6 +12,7 @@ struct Variant {
   int digit;              // its index in the selection file, '0' + digit
   uint32_t requiredCaps;  // processor features it needs (cpu_caps.h bits)
   DecodeFunction decode;
+  DecodeFunction decodePrecise;  // deconvolvePrecise with this instruction set (precise_kernels.h)
 };
 
 // Best first; SSE2 last, needing nothing.

@@ -13,6 +13,7 @@ BoundLibrary loadAndBind(const char* fileName) {
   if (!library.handle) return library;
   auto entry = [&](const char* name) { return platform::findEntryPoint(library.handle, name); };
   library.deconvolve = reinterpret_cast<ViterbiDeconvolveFunction>(entry("deconvolve"));
+  library.deconvolvePrecise = reinterpret_cast<ViterbiDeconvolvePreciseFunction>(entry("deconvolvePrecise"));
   library.initialize = reinterpret_cast<ViterbiInitializeFunction>(entry("initialize"));
   library.getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(entry("GetCPUCaps"));
   library.activeVariantDigit = reinterpret_cast<ActiveVariantDigitFunction>(entry("activeVariantDigit"));

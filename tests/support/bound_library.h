@@ -17,6 +17,7 @@ typedef int32_t (*ActiveVariantDigitFunction)(void);
 struct BoundLibrary {
   platform::LibraryHandle handle = nullptr;
   ViterbiDeconvolveFunction deconvolve = nullptr;
+  ViterbiDeconvolvePreciseFunction deconvolvePrecise = nullptr;
   ViterbiInitializeFunction initialize = nullptr;
   ViterbiGetCpuCapsFunction getCpuCaps = nullptr;
   ActiveVariantDigitFunction activeVariantDigit = nullptr;

@@ -1,0 +1,69 @@
+// What every variant of the precise decoder (deconvolvePrecise) shares: its
+// branch metric, its path metrics and why 16 bits of them suffice, and the
+// per-step records of branch metrics that its kernels spread over the butterflies.
+//
+// Branch metric: the sum of the four symbols' distances from the code bits of a
+// branch, 0..1020, nothing averaged or shifted away. Path metrics: 16 bits that
+// wrap, compared only through differences read as signed 16-bit numbers, with no
+// renormalisation. That is exact because the spread of the metrics stays small:
+//   - any state s can be reached from any state u in exactly six steps (shift in
+//     the six bits of s), so after step t >= 6, M_t(s) <= M_(t-6)(u) + 6 * 1020 for
+//     every u, in particular for the u with the least metric; and since branch
+//     metrics are never negative, every M_t(s') >= min_u M_(t-6)(u). So any two
+//     metrics differ by at most 6 * 1020 = 6120.
+//   - before step 6 the metrics lie between 0 and startPenalty + 6 * 1020 = 12264.
+// The kernels form pm[j + 32] - pm[j] plus one branch metric (at most 12264 + 1020
+// = 13284 < 32768 in size), so the wrapped 16-bit differences are the true ones.
+//
+// A step, for butterfly j (predecessors j and j + 32, successors 2j and 2j + 1)
+// with bm the metric of the code word of register 2j and bmc = 1020 - bm its
+// complement's:
+//   D = pm[j + 32] - pm[j]
+//   new[2j]     = pm[j] + min(D + bmc, bm),  decision 1 when D + bmc < bm
+//   new[2j + 1] = pm[j] + min(D + bm, bmc),  decision 1 when D + bm < bmc
+// so the upper predecessor j + 32 wins only when it is strictly better: on a tie
+// the lower one, j, survives. No branch depends on the data.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder_core.h"
+
+namespace viterbi {
+
+constexpr unsigned preciseMaxBranchMetric = 4 * 255;
+// Start metric of every state but 0: more than six steps' worth of the largest
+// branch metric, so that by step 6 every survivor starts in state 0 (a decoder
+// that knows the start state).
+constexpr unsigned preciseStartPenalty = 6144;
+static_assert(preciseStartPenalty > 6 * preciseMaxBranchMetric, "no survivor from another start state");
+static_assert(preciseStartPenalty + 7 * preciseMaxBranchMetric < 32768, "wrapped differences are exact");
+
+inline int32_t clampedSymbol(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// The branch metrics of one step's four symbols (clamped here) for the code words
+// order[0..count - 1] (bit k of a code word is the code bit of generator k;
+// generator 3 equals generator 0), as 16-bit values.
+inline void preciseRecord(const int32_t* stepSymbols, const unsigned* order, unsigned count, uint16_t* record) {
+  const unsigned s0 = static_cast<unsigned>(clampedSymbol(stepSymbols[0]));
+  const unsigned s1 = static_cast<unsigned>(clampedSymbol(stepSymbols[1]));
+  const unsigned s2 = static_cast<unsigned>(clampedSymbol(stepSymbols[2]));
+  const unsigned s3 = static_cast<unsigned>(clampedSymbol(stepSymbols[3]));
+  const unsigned a = s0 + s3;
+  unsigned byWord[8];
+  for (unsigned c = 0; c < 8; ++c)
+    byWord[c] = ((c & 1) ? 510 - a : a) + ((c & 2) ? 255 - s1 : s1) + ((c & 4) ? 255 - s2 : s2);
+  for (unsigned i = 0; i < count; ++i) record[i] = static_cast<uint16_t>(byWord[order[i]]);
+}
+
+// Path metrics at the start of a frame, in state order.
+struct PreciseStartMetrics {
+  alignas(64) uint16_t words[64];
+};
+constexpr PreciseStartMetrics makePreciseStartMetrics() {
+  PreciseStartMetrics start{};
+  for (unsigned s = 1; s < 64; ++s) start.words[s] = preciseStartPenalty;
+  return start;
+}
+
+}  // namespace viterbi

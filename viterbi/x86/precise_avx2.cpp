@@ -1,0 +1,123 @@
+// The precise decoder compiled for AVX2: four registers of sixteen 16-bit metrics,
+// two groups of sixteen butterflies a step.
+//
+// A 16-bit interleave within 128-bit halves cannot move a state bit across the
+// halves, so the layout of the metrics changes from step to step and comes back
+// every five steps: four steps interleave in-lane (the lane bits shift up by one
+// and the new state bit enters at lane bit 0), one exchanges halves (the new state
+// bit enters as the half). So only one step in five crosses halves on the metrics'
+// dependency chain. Decisions stay in lane order; the traceback's table knows the
+// layouts.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "viterbi/precise_kernels.h"
+#include "viterbi/x86/precise_kernel.h"
+
+namespace viterbi {
+namespace {
+
+// Lane bits 0..2 and the half (lane bit 3), then register bit 0 (the group); the
+// register's top bit is state bit 5. Layout 1's successors are interleaved by
+// exchanging halves, the others' in-lane.
+constexpr unsigned cycling16Phases = 5;
+constexpr PreciseLayout cycling16[cycling16Phases] = {
+    {4, {0, 1, 2, 3, 4}}, {4, {0, 1, 2, 4, 3}}, {4, {1, 2, 3, 0, 4}}, {4, {0, 2, 3, 1, 4}}, {4, {0, 1, 3, 2, 4}}};
+constexpr unsigned halfExchangePhase = 1;
+
+constexpr unsigned naturalRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+struct SpreadIndices {
+  alignas(32) uint8_t bytes[cycling16Phases][2][2][32];  // [phase][group][complement]
+};
+constexpr SpreadIndices makeSpreadIndices() {
+  SpreadIndices indices{};
+  for (unsigned p = 0; p < cycling16Phases; ++p)
+    for (unsigned g = 0; g < 2; ++g)
+      for (unsigned complement = 0; complement < 2; ++complement)
+        for (unsigned l = 0; l < 16; ++l) {
+          const unsigned c = codeWordOf(preciseStateAt(cycling16[p], g, l)) ^ (complement ? 7 : 0);
+          indices.bytes[p][g][complement][2 * l] = static_cast<uint8_t>(2 * c);
+          indices.bytes[p][g][complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
+        }
+  return indices;
+}
+constexpr SpreadIndices spreadIndices = makeSpreadIndices();
+
+struct PreciseOps256 {
+  using Vec = __m256i;
+  static constexpr unsigned lanes = 16;
+  static constexpr unsigned phases = cycling16Phases;
+  static constexpr const PreciseLayout* layouts = cycling16;
+  static constexpr unsigned recordWords = 8;
+  static constexpr const unsigned* recordOrder = naturalRecordOrder;
+
+  struct Constants {
+    Vec index[cycling16Phases][2][2];
+  };
+  static Constants constants() {
+    Constants c;
+    for (unsigned p = 0; p < cycling16Phases; ++p)
+      for (unsigned g = 0; g < 2; ++g)
+        for (unsigned k = 0; k < 2; ++k)
+          c.index[p][g][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(spreadIndices.bytes[p][g][k]));
+    return c;
+  }
+
+  static Vec load(const uint16_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vec add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm256_min_epi16(a, b); }
+  static Vec cmpgt(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
+
+  template <unsigned phase>
+  static void spread(const uint16_t* record, const Constants& c, Vec bm[2], Vec bmc[2]) {
+    const Vec both = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(record)));
+    for (unsigned g = 0; g < 2; ++g) {
+      bm[g] = _mm256_shuffle_epi8(both, c.index[phase][g][0]);
+      bmc[g] = _mm256_shuffle_epi8(both, c.index[phase][g][1]);
+    }
+  }
+
+  // In-lane phases: the new state bit enters at lane bit 0, the old lane bit 2
+  // picks the register (bit 0), the group becomes the predecessor bit. The
+  // exchange of halves: the new state bit enters as the half, the old half picks
+  // the predecessor bit, the group stays.
+  template <unsigned phase>
+  static void interleave(const Vec even[2], const Vec odd[2], Vec m[4]) {
+    for (unsigned g = 0; g < 2; ++g) {
+      if constexpr (phase == halfExchangePhase) {
+        m[g] = _mm256_permute2x128_si256(even[g], odd[g], 0x20);
+        m[g + 2] = _mm256_permute2x128_si256(even[g], odd[g], 0x31);
+      } else {
+        m[2 * g] = _mm256_unpacklo_epi16(even[g], odd[g]);
+        m[2 * g + 1] = _mm256_unpackhi_epi16(even[g], odd[g]);
+      }
+    }
+  }
+
+  // Group g's word is bits 32 g ..: per half, eight even then eight odd decisions.
+  static uint64_t decisionWord(const Vec d0[2], const Vec d1[2]) {
+    const uint64_t g0 = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0[0], d1[0])));
+    const uint64_t g1 = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0[1], d1[1])));
+    return g0 | g1 << 32;
+  }
+  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) {
+    return 32 * g + 16 * (lane / 8) + 8 * x + lane % 8;
+  }
+};
+
+using Kernel = PreciseKernel<PreciseOps256>;
+constexpr TracebackTable cycling16Table = makePreciseTracebackTable<Kernel>();
+
+}  // namespace
+
+int32_t decodePreciseAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
+  if (frameBits > maxFrameBits) return 1;
+  Kernel::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
+  traceBack(frameBits, workspace.decisions, cycling16Table, outputBits);
+  return 0;
+}
+
+}  // namespace viterbi

@@ -1,0 +1,142 @@
+// The precise decoder's one kernel body (precise_core.h), written over an ops
+// struct of inline 16-bit intrinsic wrappers and instantiated once per instruction
+// set in a file of its own, inside an anonymous namespace.
+//
+// The 64 path metrics lie in `registers` vectors of `lanes` 16-bit lanes. A layout
+// says which state each lane holds: registers r and r + registers / 2 hold the
+// two predecessors j and j + 32 of one butterfly in the same lane (register bit
+// "pred" is state bit 5), so a step works on `groups` pairs of registers and
+// gives each pair's even and odd successors as two vectors; the ops' interleave
+// puts them into the next layout's registers. Layouts cycle with the period
+// Ops::phases. Each step's decisions go into one 64-bit word in the order the ops
+// collect them; the kernel's TracebackTable knows where each state's is.
+//
+// The branch metrics of a block of steps are worked out first, one record of
+// 16-bit metrics per step in the order of Ops::recordOrder; a step spreads its
+// record over its butterflies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "viterbi/decoder_core.h"
+#include "viterbi/precise_core.h"
+
+namespace viterbi {
+
+// A layout: for lane bit i (i < laneBits) and register bit i (the others, below
+// the top one), the state bit it holds; the top register bit holds state bit 5.
+struct PreciseLayout {
+  unsigned laneBits;
+  unsigned bit[5];  // lane bits first, then register bits
+};
+
+constexpr unsigned preciseStateAt(const PreciseLayout& layout, unsigned reg, unsigned lane) {
+  unsigned state = 0;
+  for (unsigned i = 0; i < layout.laneBits; ++i) state |= ((lane >> i) & 1) << layout.bit[i];
+  for (unsigned i = layout.laneBits; i < 5; ++i) state |= ((reg >> (i - layout.laneBits)) & 1) << layout.bit[i];
+  return state | (reg >> (5 - layout.laneBits)) << 5;
+}
+
+template <class Ops>
+struct PreciseKernel {
+  using Vec = typename Ops::Vec;
+  static constexpr unsigned lanes = Ops::lanes;
+  static constexpr unsigned registers = 64 / lanes;
+  static constexpr unsigned groups = registers / 2;
+  static constexpr unsigned phases = Ops::phases;
+  static constexpr unsigned recordWords = Ops::recordWords;
+  // Steps whose records are worked out at a time: a whole number of layout cycles.
+  static constexpr unsigned blockSteps = 8 * phases;
+
+  struct StartMetrics {
+    alignas(64) uint16_t words[64];
+  };
+  static constexpr StartMetrics makeStart() {
+    StartMetrics start{};
+    for (unsigned r = 0; r < registers; ++r)
+      for (unsigned l = 0; l < lanes; ++l)
+        start.words[r * lanes + l] = preciseStateAt(Ops::layouts[0], r, l) == 0 ? 0 : preciseStartPenalty;
+    return start;
+  }
+  static constexpr StartMetrics start = makeStart();
+
+  template <unsigned phase>
+  __attribute__((always_inline)) static inline void step(Vec m[registers], const uint16_t* record,
+                                                         const typename Ops::Constants& constants,
+                                                         uint64_t* decision) {
+    Vec bm[groups], bmc[groups];
+    Ops::template spread<phase>(record, constants, bm, bmc);
+    Vec even[groups], odd[groups], d0[groups], d1[groups];
+    for (unsigned g = 0; g < groups; ++g) {
+      const Vec d = Ops::sub(m[g + groups], m[g]);
+      const Vec x0 = Ops::add(d, bmc[g]), x1 = Ops::add(d, bm[g]);
+      even[g] = Ops::add(m[g], Ops::min(x0, bm[g]));
+      odd[g] = Ops::add(m[g], Ops::min(x1, bmc[g]));
+      d0[g] = Ops::cmpgt(bm[g], x0);
+      d1[g] = Ops::cmpgt(bmc[g], x1);
+    }
+    *decision = Ops::decisionWord(d0, d1);
+    Ops::template interleave<phase>(even, odd, m);
+  }
+
+  // Steps phase.. of one layout cycle, the first `count` of them.
+  template <unsigned phase = 0>
+  __attribute__((always_inline)) static inline void cycle(Vec m[registers], const uint16_t* records,
+                                                          const typename Ops::Constants& constants,
+                                                          uint64_t* decisions, unsigned count = phases) {
+    if constexpr (phase < phases) {
+      if (phase >= count) return;
+      step<phase>(m, records + recordWords * phase, constants, decisions + phase);
+      cycle<phase + 1>(m, records, constants, decisions, count);
+    }
+  }
+
+  static void forward(uint64_t* decisions, unsigned stepCount, const int32_t* softSymbols) {
+    const typename Ops::Constants constants = Ops::constants();
+    Vec m[registers];
+    for (unsigned r = 0; r < registers; ++r) m[r] = Ops::load(start.words + r * lanes);
+    alignas(64) uint16_t records[blockSteps * recordWords];
+    for (unsigned first = 0; first < stepCount; first += blockSteps) {
+      const unsigned count = stepCount - first < blockSteps ? stepCount - first : blockSteps;
+      for (unsigned i = 0; i < count; ++i)
+        preciseRecord(softSymbols + 4 * (first + i), Ops::recordOrder, recordWords, records + recordWords * i);
+      unsigned i = 0;
+      for (; i + phases <= count; i += phases) cycle(m, records + recordWords * i, constants, decisions + first + i);
+      if (i < count) cycle(m, records + recordWords * i, constants, decisions + first + i, count - i);
+    }
+  }
+
+  // Where step u's decision of each state lies: bit 32 g + ... as Ops::decisionBit
+  // says for the lane that held its butterfly in layout u mod phases.
+  static constexpr unsigned decisionBitOf(unsigned phase, unsigned state) {
+    const unsigned j = state >> 1;
+    for (unsigned g = 0; g < groups; ++g)
+      for (unsigned l = 0; l < lanes; ++l)
+        if (preciseStateAt(Ops::layouts[phase], g, l) == j) return Ops::decisionBit(g, state & 1, l);
+    return 64;  // never: every butterfly has a lane
+  }
+};
+
+// The traceback table of a kernel's decision layout, period 5 (a kernel with one
+// layout repeats it).
+template <class Kernel>
+constexpr TracebackTable makePreciseTracebackTable() {
+  TracebackTable table{};
+  table.period = 5;
+  static_assert(Kernel::phases == 1 || Kernel::phases == 5, "the traceback reads periods of 5");
+  for (unsigned row = 0; row < sizeof table.rows / sizeof table.rows[0]; ++row)
+    for (unsigned history = 0; history < 256; ++history) {
+      unsigned state = 0;
+      for (unsigned i = 0; i < 6; ++i) state |= ((history >> i) & 1) << (5 - i);
+      table.rows[row][history] = static_cast<uint8_t>(Kernel::decisionBitOf(row % Kernel::phases, state));
+    }
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+    table.reversedBytes[b] = static_cast<uint8_t>(r);
+  }
+  return table;
+}
+
+}  // namespace viterbi
