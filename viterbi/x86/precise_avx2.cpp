@@ -11,9 +11,11 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "viterbi/precise_kernels.h"
 #include "viterbi/x86/precise_kernel.h"
+#include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
 namespace {
@@ -51,7 +53,9 @@ struct PreciseOps256 {
   static constexpr unsigned phases = cycling16Phases;
   static constexpr const PreciseLayout* layouts = cycling16;
   static constexpr unsigned recordWords = 8;
-  static constexpr const unsigned* recordOrder = naturalRecordOrder;
+  static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+    preciseRecords<false>(symbols, count, naturalRecordOrder, out);
+  }
 
   struct Constants {
     Vec index[cycling16Phases][2][2];
@@ -72,12 +76,10 @@ struct PreciseOps256 {
   static Vec cmpgt(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
 
   template <unsigned phase>
-  static void spread(const uint16_t* record, const Constants& c, Vec bm[2], Vec bmc[2]) {
+  static void spread(const uint16_t* record, const Constants& c, unsigned g, Vec& bm, Vec& bmc) {
     const Vec both = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(record)));
-    for (unsigned g = 0; g < 2; ++g) {
-      bm[g] = _mm256_shuffle_epi8(both, c.index[phase][g][0]);
-      bmc[g] = _mm256_shuffle_epi8(both, c.index[phase][g][1]);
-    }
+    bm = _mm256_shuffle_epi8(both, c.index[phase][g][0]);
+    bmc = _mm256_shuffle_epi8(both, c.index[phase][g][1]);
   }
 
   // In-lane phases: the new state bit enters at lane bit 0, the old lane bit 2
@@ -85,23 +87,23 @@ struct PreciseOps256 {
   // exchange of halves: the new state bit enters as the half, the old half picks
   // the predecessor bit, the group stays.
   template <unsigned phase>
-  static void interleave(const Vec even[2], const Vec odd[2], Vec m[4]) {
-    for (unsigned g = 0; g < 2; ++g) {
-      if constexpr (phase == halfExchangePhase) {
-        m[g] = _mm256_permute2x128_si256(even[g], odd[g], 0x20);
-        m[g + 2] = _mm256_permute2x128_si256(even[g], odd[g], 0x31);
-      } else {
-        m[2 * g] = _mm256_unpacklo_epi16(even[g], odd[g]);
-        m[2 * g + 1] = _mm256_unpackhi_epi16(even[g], odd[g]);
-      }
+  static void interleave(unsigned g, Vec even, Vec odd, Vec next[4]) {
+    if constexpr (phase == halfExchangePhase) {
+      next[g] = _mm256_permute2x128_si256(even, odd, 0x20);
+      next[g + 2] = _mm256_permute2x128_si256(even, odd, 0x31);
+    } else {
+      next[2 * g] = _mm256_unpacklo_epi16(even, odd);
+      next[2 * g + 1] = _mm256_unpackhi_epi16(even, odd);
     }
   }
 
-  // Group g's word is bits 32 g ..: per half, eight even then eight odd decisions.
-  static uint64_t decisionWord(const Vec d0[2], const Vec d1[2]) {
-    const uint64_t g0 = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0[0], d1[0])));
-    const uint64_t g1 = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0[1], d1[1])));
-    return g0 | g1 << 32;
+  // Group g's decisions are bits 32 g ..: per half, eight of even successors,
+  // then eight of odd.
+  // (Stored by halves of the word: combined in a register, the compiler moves
+  // them through vector registers.)
+  static void storeDecisions(unsigned g, Vec d0, Vec d1, uint64_t* word) {
+    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0, d1)));
+    memcpy(reinterpret_cast<uint8_t*>(word) + 4 * g, &bits, 4);
   }
   static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) {
     return 32 * g + 16 * (lane / 8) + 8 * x + lane % 8;

@@ -11,9 +11,9 @@
 // Ops::phases. Each step's decisions go into one 64-bit word in the order the ops
 // collect them; the kernel's TracebackTable knows where each state's is.
 //
-// The branch metrics of a block of steps are worked out first, one record of
-// 16-bit metrics per step in the order of Ops::recordOrder; a step spreads its
-// record over its butterflies.
+// The branch metrics of a block of steps are worked out first (Ops::records),
+// one record of 16-bit metrics per step; a step spreads its record over its
+// butterflies.
 #pragma once
 
 #include <cstddef>
@@ -46,8 +46,10 @@ struct PreciseKernel {
   static constexpr unsigned groups = registers / 2;
   static constexpr unsigned phases = Ops::phases;
   static constexpr unsigned recordWords = Ops::recordWords;
-  // Steps whose records are worked out at a time: a whole number of layout cycles.
-  static constexpr unsigned blockSteps = 8 * phases;
+  // Steps whose records are worked out at a time: a whole number of layout cycles
+  // and of the eight steps the records are made in.
+  static constexpr unsigned blockSteps = 40;
+  static_assert(blockSteps % phases == 0 && blockSteps % 8 == 0, "blocks of whole cycles");
 
   struct StartMetrics {
     alignas(64) uint16_t words[64];
@@ -61,23 +63,24 @@ struct PreciseKernel {
   }
   static constexpr StartMetrics start = makeStart();
 
+  // One step. Group by group, so that few vectors are live beside the metrics:
+  // spread, add-compare-select, decisions, interleave into the next layout.
   template <unsigned phase>
   __attribute__((always_inline)) static inline void step(Vec m[registers], const uint16_t* record,
                                                          const typename Ops::Constants& constants,
                                                          uint64_t* decision) {
-    Vec bm[groups], bmc[groups];
-    Ops::template spread<phase>(record, constants, bm, bmc);
-    Vec even[groups], odd[groups], d0[groups], d1[groups];
+    Vec next[registers];
     for (unsigned g = 0; g < groups; ++g) {
+      Vec bm, bmc;
+      Ops::template spread<phase>(record, constants, g, bm, bmc);
       const Vec d = Ops::sub(m[g + groups], m[g]);
-      const Vec x0 = Ops::add(d, bmc[g]), x1 = Ops::add(d, bm[g]);
-      even[g] = Ops::add(m[g], Ops::min(x0, bm[g]));
-      odd[g] = Ops::add(m[g], Ops::min(x1, bmc[g]));
-      d0[g] = Ops::cmpgt(bm[g], x0);
-      d1[g] = Ops::cmpgt(bmc[g], x1);
+      const Vec x0 = Ops::add(d, bmc), x1 = Ops::add(d, bm);
+      const Vec even = Ops::add(m[g], Ops::min(x0, bm));
+      const Vec odd = Ops::add(m[g], Ops::min(x1, bmc));
+      Ops::storeDecisions(g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), decision);
+      Ops::template interleave<phase>(g, even, odd, next);
     }
-    *decision = Ops::decisionWord(d0, d1);
-    Ops::template interleave<phase>(even, odd, m);
+    for (unsigned r = 0; r < registers; ++r) m[r] = next[r];
   }
 
   // Steps phase.. of one layout cycle, the first `count` of them.
@@ -99,8 +102,7 @@ struct PreciseKernel {
     alignas(64) uint16_t records[blockSteps * recordWords];
     for (unsigned first = 0; first < stepCount; first += blockSteps) {
       const unsigned count = stepCount - first < blockSteps ? stepCount - first : blockSteps;
-      for (unsigned i = 0; i < count; ++i)
-        preciseRecord(softSymbols + 4 * (first + i), Ops::recordOrder, recordWords, records + recordWords * i);
+      Ops::records(softSymbols + 4 * first, count, records);
       unsigned i = 0;
       for (; i + phases <= count; i += phases) cycle(m, records + recordWords * i, constants, decisions + first + i);
       if (i < count) cycle(m, records + recordWords * i, constants, decisions + first + i, count - i);

@@ -7,8 +7,10 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "viterbi/x86/precise_kernel.h"
+#include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
 namespace {
@@ -19,8 +21,8 @@ constexpr PreciseLayout stateOrder128[1] = {{3, {0, 1, 2, 3, 4}}};
 
 // The record's words: the code words that butterflies 0..7 read (0 6 3 5, the
 // even-weight ones) and their complements, then the same with the words of each
-// pair swapped, so that every group's metrics, and their complements, are one
-// dword shuffle of one half.
+// pair swapped (as precise_records.h makes them), so that every group's metrics,
+// and their complements, are one dword shuffle of one half.
 constexpr unsigned precise128RecordOrder[16] = {0, 6, 3, 5, 7, 1, 4, 2, 6, 0, 5, 3, 1, 7, 2, 4};
 
 struct Spread128 {
@@ -58,7 +60,9 @@ struct PreciseOps128 {
   static constexpr unsigned phases = 1;
   static constexpr const PreciseLayout* layouts = stateOrder128;
   static constexpr unsigned recordWords = 16;
-  static constexpr const unsigned* recordOrder = precise128RecordOrder;
+  static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+    preciseRecords<true>(symbols, count, precise128RecordOrder, out);
+  }
 
   struct Constants {};
   static Constants constants() { return {}; }
@@ -69,46 +73,50 @@ struct PreciseOps128 {
   static Vec min(Vec a, Vec b) { return _mm_min_epi16(a, b); }
   static Vec cmpgt(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
 
-  template <unsigned g, bool complement>
-  static Vec spreadOne(const Vec halves[2]) {
-    constexpr Spread128 s = spread128[g][complement];
-    return _mm_shuffle_epi32(halves[s.half], s.imm);
-  }
+  // Group g's metrics and their complements: one dword shuffle each, of one
+  // half of the record.
   template <unsigned>
-  static void spread(const uint16_t* record, const Constants&, Vec bm[4], Vec bmc[4]) {
-    const Vec halves[2] = {load(record), load(record + 8)};
-    bm[0] = spreadOne<0, false>(halves), bmc[0] = spreadOne<0, true>(halves);
-    bm[1] = spreadOne<1, false>(halves), bmc[1] = spreadOne<1, true>(halves);
-    bm[2] = spreadOne<2, false>(halves), bmc[2] = spreadOne<2, true>(halves);
-    bm[3] = spreadOne<3, false>(halves), bmc[3] = spreadOne<3, true>(halves);
+  static void spread(const uint16_t* record, const Constants&, unsigned g, Vec& bm, Vec& bmc) {
+    switch (g) {
+      case 0: return spreadGroup<0>(record, bm, bmc);
+      case 1: return spreadGroup<1>(record, bm, bmc);
+      case 2: return spreadGroup<2>(record, bm, bmc);
+      default: return spreadGroup<3>(record, bm, bmc);
+    }
+  }
+  template <unsigned g>
+  static void spreadGroup(const uint16_t* record, Vec& bm, Vec& bmc) {
+    constexpr Spread128 metric = spread128[g][0], complement = spread128[g][1];
+    bm = _mm_shuffle_epi32(load(record + 8 * metric.half), metric.imm);
+    bmc = _mm_shuffle_epi32(load(record + 8 * complement.half), complement.imm);
   }
 
   // Successors 16 g .. 16 g + 15 into registers 2 g and 2 g + 1.
   template <unsigned>
-  static void interleave(const Vec even[4], const Vec odd[4], Vec m[8]) {
-    for (unsigned g = 0; g < 4; ++g) {
-      m[2 * g] = _mm_unpacklo_epi16(even[g], odd[g]);
-      m[2 * g + 1] = _mm_unpackhi_epi16(even[g], odd[g]);
-    }
+  static void interleave(unsigned g, Vec even, Vec odd, Vec next[8]) {
+    next[2 * g] = _mm_unpacklo_epi16(even, odd);
+    next[2 * g + 1] = _mm_unpackhi_epi16(even, odd);
   }
 
-  // Butterfly order: the decision of successor 2j + x is bit 32 x + j.
-  static uint64_t decisionWord(const Vec d0[4], const Vec d1[4]) {
-    const uint64_t e01 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(d0[0], d0[1])));
-    const uint64_t e23 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(d0[2], d0[3])));
-    const uint64_t o01 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(d1[0], d1[1])));
-    const uint64_t o23 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(d1[2], d1[3])));
-    return e01 | e23 << 16 | o01 << 32 | o23 << 48;
+  // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd.
+  // (Stored by halves of the word: combined in a register, the compiler moves
+  // them through vector registers.)
+  static void storeDecisions(unsigned g, Vec d0, Vec d1, uint64_t* word) {
+    const uint16_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
+    memcpy(reinterpret_cast<uint8_t*>(word) + 2 * g, &bits, 2);
   }
-  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 32 * x + 8 * g + lane; }
+  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 16 * g + 8 * x + lane; }
 };
 
-// Frame: the forward pass, then the shared traceback in butterfly order.
+using Kernel128 = PreciseKernel<PreciseOps128>;
+constexpr TracebackTable groupOrder128Table = makePreciseTracebackTable<Kernel128>();
+
+// Frame: the forward pass, then the shared traceback.
 inline int32_t decodePrecise128(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
                                 uint8_t* outputBits) {
   if (frameBits > maxFrameBits) return 1;
-  PreciseKernel<PreciseOps128>::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBack(frameBits, workspace.decisions, butterflyOrderTable, outputBits);
+  Kernel128::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
+  traceBack(frameBits, workspace.decisions, groupOrder128Table, outputBits);
   return 0;
 }
 
