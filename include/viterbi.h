@@ -1,7 +1,8 @@
 /* viterbi: the DAB Viterbi decoder in one variant per instruction set, loaded at
  * run time by file name (viterbi.dll on Windows, libviterbi.so on Linux) and bound
- * by name. It decodes exactly as viterbi_vesk's deconvolve does, bit for bit. On
- * load it picks the best variant the processor and operating system can run. */
+ * by name. deconvolve decodes exactly as viterbi_vesk's deconvolve does, bit for
+ * bit; deconvolvePrecise decodes the same frames with better decisions. On load it
+ * picks the best variant the processor and operating system can run. */
 #ifndef VITERBI_H
 #define VITERBI_H
 
@@ -50,10 +51,7 @@ int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t symbo
  * maximum-likelihood path for those metrics among all paths from state 0 to
  * state 0. Everything else as deconvolve: the frame, the symbols (clamped), the
  * limit, odd frameBits, the output bytes, the workspace and reentrancy, the
- * variant that runs. Returns 0; returns 1 and writes nothing when frameBits
- * exceeds the limit, when softSymbols or outputBits is null and frameBits is
- * not 0, or when no workspace can be had; with frameBits 0 it writes nothing and
- * returns 0. */
+ * variant that runs, the null pointers and the return values. */
 typedef int32_t (*ViterbiDeconvolvePreciseFunction)(uint32_t frameBits, const int32_t* softSymbols,
                                                     int32_t symbolCount, uint8_t* outputBits);
 int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t symbolCount,

@@ -7,28 +7,35 @@
 #include "thread_workspace.h"
 #include "variants.h"
 
-extern "C" {
+namespace {
 
-LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
-                                  uint8_t* outputBits) {
+// One call of either decoder at the exports: the null pointers refused (or, for
+// no output of an empty frame, nothing to do), then the active variant's decoder
+// of that kind in the calling thread's workspace.
+int32_t decodeAtExport(viterbi::DecodeFunction viterbi::Variant::*decoder, uint32_t frameBits,
+                       const int32_t* softSymbols, uint8_t* outputBits) {
   if (!softSymbols || (!outputBits && frameBits > 0)) return 1;
   if (!outputBits) return 0;  // an empty frame: nothing to write
   unsigned use = 0;
   viterbi::Workspace* workspace = viterbi::beginWorkspaceUse(use);
   if (!workspace) return 1;
-  const int32_t status = viterbi::activeVariant().decode(*workspace, frameBits, softSymbols, outputBits);
+  const int32_t status = (viterbi::activeVariant().*decoder)(*workspace, frameBits, softSymbols, outputBits);
   viterbi::endWorkspaceUse(use);
   return status;
 }
 
+}  // namespace
+
+extern "C" {
+
+LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
+                                  uint8_t* outputBits) {
+  return decodeAtExport(&viterbi::Variant::decode, frameBits, softSymbols, outputBits);
+}
+
 LIBRARY_EXPORT int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                          uint8_t* outputBits) {
-  if (frameBits > viterbi::maxFrameBits) return 1;
-  if (frameBits == 0) return 0;  // nothing to write, whatever the pointers
-  if (!softSymbols || !outputBits) return 1;
-  viterbi::Workspace* workspace = viterbi::threadWorkspace();
-  if (!workspace) return 1;
-  return viterbi::activeVariant().decodePrecise(*workspace, frameBits, softSymbols, outputBits);
+  return decodeAtExport(&viterbi::Variant::decodePrecise, frameBits, softSymbols, outputBits);
 }
 
 LIBRARY_EXPORT int32_t initialize(void) {

@@ -270,6 +270,28 @@ TEST_P(PreciseDecoder, ThreadsDecodingAtOnceAgreeWithTheModel) {
   for (unsigned i = 0; i < threads; ++i) EXPECT_TRUE(agreed[i]) << "thread " << i;
 }
 
+// Null pointers at the export, as deconvolve takes them: no symbols, or no output
+// for a frame with bits, are refused with 1 and nothing written; no output for an
+// empty frame is no error. A decode afterwards is as before.
+TEST_P(PreciseDecoder, NullPointersAreRefusedUnlessNothingIsWritten) {
+  if (GetParam().kind != decoders::Kind::library) GTEST_SKIP() << "the export checks pointers, not the kernels";
+  std::mt19937 rng(39);
+  const std::vector<int32_t> symbols = model::noisyFrame(limit, 40.0, rng).symbols;
+  const std::vector<uint8_t> before = decoded(768, symbols);
+  for (uint32_t frameBits : {0u, 1u, 768u, limit, limit + 1}) {
+    std::vector<uint8_t> output(limit / 8 + 8, 0xA5);
+    EXPECT_EQ(GetParam().decode(frameBits, nullptr, 0, output.data()), 1) << "no symbols, " << frameBits << " bits";
+    for (uint8_t b : output) ASSERT_EQ(b, 0xA5) << "no symbols, " << frameBits << " bits";
+    EXPECT_EQ(GetParam().decode(frameBits, nullptr, 0, nullptr), 1) << "nothing, " << frameBits << " bits";
+    if (frameBits > 0) {
+      EXPECT_EQ(GetParam().decode(frameBits, symbols.data(), static_cast<int32_t>(symbols.size()), nullptr), 1)
+          << "no output, " << frameBits << " bits";
+    }
+  }
+  EXPECT_EQ(GetParam().decode(0, symbols.data(), 24, nullptr), 0) << "no output for an empty frame";
+  EXPECT_EQ(decoded(768, symbols), before);
+}
+
 std::string entryName(const ::testing::TestParamInfo<DecoderEntry>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(AllPreciseDecoders, PreciseDecoder, ::testing::ValuesIn(decoders::preciseEntries()),
