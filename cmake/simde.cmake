@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # SIMDe, header only, for the AVX-512 kernel and its emulated test build. The
 # compilers see a folder that holds only a link to SIMDe's headers, never the
 # host's whole system include folder (the MinGW compilers must not see it).

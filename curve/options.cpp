@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,8 +39,17 @@ bool readWhole(const char* text, int64_t lowest, int64_t highest, int64_t* value
   return true;
 }
 
+// Through vsnprintf: a 32-bit compiler that sees snprintf's arguments warns that
+// the text of an argument near 2 GiB long could overflow its int result.
+void formatMessage(char* message, size_t size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message, size, format, arguments);
+  va_end(arguments);
+}
+
 int fail(char* message, size_t size, const char* format, const char* a, const char* b = "") {
-  snprintf(message, size, format, a, b);
+  formatMessage(message, size, format, a, b);
   return parseFailed;
 }
 

@@ -1,9 +1,9 @@
 // Data rows of a whole block as one SSE2 move each; a partial block byte by byte.
 #include "rs_data_rows.h"
 
-#include <emmintrin.h>
 #include <string.h>
 
+#include "sse2_intrinsics.h"
 #include "rs_code.h"
 #include "rs_remainder.h"
 

@@ -5,9 +5,9 @@
 // is the XOR of the multiples its bits select.
 #include "rs_remainder.h"
 
-#include <emmintrin.h>
 #include <string.h>
 
+#include "sse2_intrinsics.h"
 #include "rs_code.h"
 
 namespace vesk {

@@ -2,9 +2,9 @@
 // four vectors, two groups of 16 butterflies per trellis step.
 #include "viterbi_decoder.h"
 
-#include <emmintrin.h>
 #include <string.h>
 
+#include "sse2_intrinsics.h"
 #include "library_state.h"
 
 namespace vesk {

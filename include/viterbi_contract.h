@@ -17,7 +17,8 @@
 #define VITERBI_CAP_AVX2 0x20
 #define VITERBI_CAP_FMA3 0x40
 #define VITERBI_CAP_AVX512 0x80 /* AVX512F+BW+VL */
-#define VITERBI_CAP_BITS 8      /* bits 0 .. 7 mean something; the others nothing */
+#define VITERBI_CAP_BITS 8      /* bits 0 .. 7 mean something on x86; the others nothing */
+#define VITERBI_CAP_NEON 0x100  /* ARM: Advanced SIMD (AArch64) or NEON (ARMv7); bits 0 .. 7 clear */
 
 /* Selection digits: byte 0 of the selection file is '0' + digit. */
 #define VITERBI_DIGIT_SSE2 0

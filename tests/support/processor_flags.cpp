@@ -5,9 +5,18 @@
 #include <set>
 #include <sstream>
 
+#if defined(__aarch64__) || defined(__arm__)
+#include <asm/hwcap.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/auxv.h>
+#endif
+
 #include "viterbi_contract.h"
 
 namespace support {
+
+#if defined(__x86_64__)
 
 ProcessorFlags readProcessorFlags() {
   // The first processor's "flags" line; the kernel drops avx, avx2 and fma there
@@ -20,7 +29,7 @@ ProcessorFlags readProcessorFlags() {
     for (std::string flag; words >> flag;) flags.insert(flag);
     auto has = [&](const char* flag) { return flags.count(flag) != 0; };
     return {has("pni"),     has("ssse3"),    has("sse4_1"),   has("sse4_2"),     has("avx"), has("avx2"),
-            has("fma"),     has("avx512f"),  has("avx512bw"), has("avx512vl"),   has("avx512vbmi"), line};
+            has("fma"),     has("avx512f"),  has("avx512bw"), has("avx512vl"),   has("avx512vbmi"), false, line};
   }
   __builtin_cpu_init();
   return {__builtin_cpu_supports("sse3") != 0,   __builtin_cpu_supports("ssse3") != 0,
@@ -28,10 +37,48 @@ ProcessorFlags readProcessorFlags() {
           __builtin_cpu_supports("avx") != 0,    __builtin_cpu_supports("avx2") != 0,
           __builtin_cpu_supports("fma") != 0,    __builtin_cpu_supports("avx512f") != 0,
           __builtin_cpu_supports("avx512bw") != 0, __builtin_cpu_supports("avx512vl") != 0,
-          __builtin_cpu_supports("avx512vbmi") != 0, "compiler's detection"};
+          __builtin_cpu_supports("avx512vbmi") != 0, false, "compiler's detection"};
 }
 
+#elif defined(__aarch64__) || defined(__arm__)
+
+ProcessorFlags readProcessorFlags() {
+  ProcessorFlags flags{};
+  // The processors the tests run on under qemu-user, and whether each has NEON
+  // (Advanced SIMD is part of every ARMv8-A).
+  struct Known {
+    const char* name;
+    bool neon;
+  };
+  const Known known[] = {{"cortex-a7", true},   {"cortex-a8", true},   {"cortex-a9", true},  {"cortex-a15", true},
+                         {"cortex-r5f", false}, {"cortex-r5", false},  {"cortex-a53", true}, {"cortex-a57", true},
+                         {"cortex-a72", true},  {"cortex-a76", true},  {"neoverse-n1", true}};
+  if (const char* emulated = getenv("QEMU_CPU"))
+    for (const Known& k : known)
+      if (strcmp(emulated, k.name) == 0) {
+        flags.neon = k.neon;
+        flags.source = std::string("QEMU_CPU=") + emulated;
+        return flags;
+      }
+#if defined(__aarch64__)
+  flags.neon = (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0;
+#else
+  flags.neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+#endif
+  flags.source = "AT_HWCAP";
+  return flags;
+}
+
+#else
+
+ProcessorFlags readProcessorFlags() { return ProcessorFlags{}; }
+
+#endif
+
 unsigned expectedCaps(const ProcessorFlags& p) {
+#if defined(__aarch64__) || defined(__arm__)
+  return p.neon ? VITERBI_CAP_NEON : 0;
+#endif
   const bool runsSsse3 = p.sse3 && p.ssse3;
   const bool runsSse41 = runsSsse3 && p.sse41;
   const bool runsAvx = runsSse41 && p.sse42 && p.avx;

@@ -9,19 +9,25 @@
 
 namespace support {
 
+// On ARM only `neon` can be set, on x86 all but `neon`.
 struct ProcessorFlags {
   bool sse3, ssse3, sse41, sse42, avx, avx2, fma;
   bool avx512f, avx512bw, avx512vl, avx512vbmi;
-  std::string source;  // the flags line of /proc/cpuinfo, or "compiler's detection"
+  bool neon;
+  // x86: the flags line of /proc/cpuinfo, or "compiler's detection". ARM: the
+  // processor named by QEMU_CPU (under qemu-user /proc/cpuinfo is the host's), or
+  // "AT_HWCAP" for the kernel's word.
+  std::string source;
 };
 
 ProcessorFlags readProcessorFlags();
 
-// The GetCPUCaps word bits 0..7 should be on this machine for a library with the
-// SSE2, SSSE3, SSE4.1, AVX, AVX2 and AVX512F variants: SSE3, SSE4.2 and FMA3 as
-// they are, a variant's bit when everything its instruction set implies is there
-// (each kernel is compiled for that set, which includes all the ones below it;
-// the AVX512F kernel needs VBMI besides F, BW and VL).
+// The GetCPUCaps word this machine should get. x86, bits 0..7, for a library
+// with the SSE2, SSSE3, SSE4.1, AVX, AVX2 and AVX512F variants: SSE3, SSE4.2 and
+// FMA3 as they are, a variant's bit when everything its instruction set implies
+// is there (each kernel is compiled for that set, which includes all the ones
+// below it; the AVX512F kernel needs VBMI besides F, BW and VL). ARM: bit 8 alone
+// where NEON is.
 unsigned expectedCaps(const ProcessorFlags& flags);
 
 }  // namespace support
