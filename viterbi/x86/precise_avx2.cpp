@@ -47,6 +47,36 @@ constexpr SpreadIndices makeSpreadIndices() {
 }
 constexpr SpreadIndices spreadIndices = makeSpreadIndices();
 
+// The records with 256-bit operations, sixteen steps at a time.
+struct RecordOps256 {
+  using Vec = __m256i;
+  static constexpr unsigned width = 32;
+  static Vec set1(int16_t v) { return _mm256_set1_epi16(v); }
+  static Vec loadu(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void store(uint16_t* p, Vec v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+  static Vec packs32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm256_min_epi16(a, b); }
+  static Vec max(Vec a, Vec b) { return _mm256_max_epi16(a, b); }
+  static Vec add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  static Vec unpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
+  static Vec unpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
+  static Vec unpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
+  static Vec unpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
+  static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
+  static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+  static void transpose8x8(const Vec r[8], Vec t[8]) {
+    const Vec a0 = unpacklo16(r[0], r[1]), a1 = unpackhi16(r[0], r[1]);
+    const Vec a2 = unpacklo16(r[2], r[3]), a3 = unpackhi16(r[2], r[3]);
+    const Vec a4 = unpacklo16(r[4], r[5]), a5 = unpackhi16(r[4], r[5]);
+    const Vec a6 = unpacklo16(r[6], r[7]), a7 = unpackhi16(r[6], r[7]);
+    const Vec b0 = unpacklo32(a0, a2), b1 = unpackhi32(a0, a2), b2 = unpacklo32(a4, a6), b3 = unpackhi32(a4, a6);
+    const Vec b4 = unpacklo32(a1, a3), b5 = unpackhi32(a1, a3), b6 = unpacklo32(a5, a7), b7 = unpackhi32(a5, a7);
+    t[0] = unpacklo64(b0, b2), t[1] = unpackhi64(b0, b2), t[2] = unpacklo64(b1, b3), t[3] = unpackhi64(b1, b3);
+    t[4] = unpacklo64(b4, b6), t[5] = unpackhi64(b4, b6), t[6] = unpacklo64(b5, b7), t[7] = unpackhi64(b5, b7);
+  }
+};
+
 struct PreciseOps256 {
   using Vec = __m256i;
   static constexpr unsigned lanes = 16;
@@ -54,7 +84,7 @@ struct PreciseOps256 {
   static constexpr const PreciseLayout* layouts = cycling16;
   static constexpr unsigned recordWords = 8;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    preciseRecords<false>(symbols, count, naturalRecordOrder, out);
+    preciseRecords<RecordOps256, false>(symbols, count, naturalRecordOrder, out);
   }
 
   struct Constants {

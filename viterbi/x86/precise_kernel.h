@@ -47,9 +47,9 @@ struct PreciseKernel {
   static constexpr unsigned phases = Ops::phases;
   static constexpr unsigned recordWords = Ops::recordWords;
   // Steps whose records are worked out at a time: a whole number of layout cycles
-  // and of the eight steps the records are made in.
-  static constexpr unsigned blockSteps = 40;
-  static_assert(blockSteps % phases == 0 && blockSteps % 8 == 0, "blocks of whole cycles");
+  // and of the batches of 8 or 16 steps the records are made in.
+  static constexpr unsigned blockSteps = 80;
+  static_assert(blockSteps % phases == 0 && blockSteps % 16 == 0, "blocks of whole cycles and batches");
 
   struct StartMetrics {
     alignas(64) uint16_t words[64];

@@ -61,7 +61,7 @@ struct PreciseOps128 {
   static constexpr const PreciseLayout* layouts = stateOrder128;
   static constexpr unsigned recordWords = 16;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    preciseRecords<true>(symbols, count, precise128RecordOrder, out);
+    preciseRecords<RecordOps128, true>(symbols, count, precise128RecordOrder, out);
   }
 
   struct Constants {};

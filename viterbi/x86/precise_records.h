@@ -30,51 +30,80 @@ inline void transpose8x8(const __m128i r[8], __m128i t[8]) {
   t[6] = _mm_unpacklo_epi64(b5, b7), t[7] = _mm_unpackhi_epi64(b5, b7);
 }
 
-// The records of eight steps: for each step the metrics of the code words
-// order[0..7]; with `pairSwapped`, eight more words after them, the same with the
-// two words of every pair exchanged (record of 16 words).
-template <bool pairSwapped>
-inline void preciseRecords8(const int32_t* symbols, const unsigned order[8], uint16_t* records) {
-  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-  __m128i v[4];  // steps 2i and 2i + 1: s0 s1 s2 s3 s0 s1 s2 s3, clamped to 0..255
+// The records of eight steps (or, with 256-bit vectors, of sixteen: half 0 of
+// every vector then holds the even steps and half 1 the odd ones, so that a
+// transposed row is the records of two consecutive steps): for each step the
+// metrics of the code words order[0..7]; with `pairSwapped`, eight more words
+// after them, the same with the two words of every pair exchanged (a record of
+// 16 words).
+template <class V, bool pairSwapped>
+inline void preciseRecordsBatch(const int32_t* symbols, const unsigned order[8], uint16_t* records) {
+  using Vec = typename V::Vec;
+  constexpr unsigned stepsPerLoad = V::width / 16;  // consecutive steps of one load
+  const Vec zero = V::set1(0), top = V::set1(255);
+  Vec v[4];  // steps 2i and 2i + 1 of each half: s0 s1 s2 s3 s0 s1 s2 s3, clamped to 0..255
   for (unsigned i = 0; i < 4; ++i) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + 8 * i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + 8 * i + 4));
-    v[i] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), zero), top);
+    const Vec a = V::loadu(symbols + 8 * stepsPerLoad * i);
+    const Vec b = V::loadu(symbols + 8 * stepsPerLoad * i + 4 * stepsPerLoad);
+    v[i] = V::min(V::max(V::packs32(a, b), zero), top);
   }
-  const __m128i a01 = _mm_unpacklo_epi16(v[0], v[1]), b01 = _mm_unpackhi_epi16(v[0], v[1]);
-  const __m128i a23 = _mm_unpacklo_epi16(v[2], v[3]), b23 = _mm_unpackhi_epi16(v[2], v[3]);
-  const __m128i c01 = _mm_unpacklo_epi16(a01, b01), d01 = _mm_unpackhi_epi16(a01, b01);  // s0 s1 / s2 s3 of steps 0..3
-  const __m128i c23 = _mm_unpacklo_epi16(a23, b23), d23 = _mm_unpackhi_epi16(a23, b23);  // of steps 4..7
-  const __m128i s0 = _mm_unpacklo_epi64(c01, c23), s1 = _mm_unpackhi_epi64(c01, c23);
-  const __m128i s2 = _mm_unpacklo_epi64(d01, d23), s3 = _mm_unpackhi_epi64(d01, d23);
+  const Vec a01 = V::unpacklo16(v[0], v[1]), b01 = V::unpackhi16(v[0], v[1]);
+  const Vec a23 = V::unpacklo16(v[2], v[3]), b23 = V::unpackhi16(v[2], v[3]);
+  const Vec c01 = V::unpacklo16(a01, b01), d01 = V::unpackhi16(a01, b01);  // s0 s1 / s2 s3 of steps 0..3
+  const Vec c23 = V::unpacklo16(a23, b23), d23 = V::unpackhi16(a23, b23);  // of steps 4..7
+  const Vec s0 = V::unpacklo64(c01, c23), s1 = V::unpackhi64(c01, c23);
+  const Vec s2 = V::unpacklo64(d01, d23), s3 = V::unpackhi64(d01, d23);
   // Generator 3 is generator 0: symbols 0 and 3 always meet the same code bit.
-  const __m128i a = _mm_add_epi16(s0, s3);
-  const __m128i a1 = _mm_sub_epi16(_mm_set1_epi16(510), a);
-  const __m128i b1 = _mm_sub_epi16(top, s1), c1 = _mm_sub_epi16(top, s2);
-  const __m128i ab[4] = {_mm_add_epi16(a, s1), _mm_add_epi16(a1, s1), _mm_add_epi16(a, b1), _mm_add_epi16(a1, b1)};
-  __m128i byWord[8], rows[8], steps[8];
-  for (unsigned c = 0; c < 8; ++c) byWord[c] = _mm_add_epi16(ab[c & 3], (c & 4) ? c1 : s2);
+  const Vec a = V::add(s0, s3);
+  const Vec a1 = V::sub(V::set1(510), a);
+  const Vec b1 = V::sub(top, s1), c1 = V::sub(top, s2);
+  const Vec ab[4] = {V::add(a, s1), V::add(a1, s1), V::add(a, b1), V::add(a1, b1)};
+  Vec byWord[8], rows[8], steps[8];
+  for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
   for (unsigned i = 0; i < 8; ++i) rows[i] = byWord[order[i]];
-  transpose8x8(rows, steps);
+  V::transpose8x8(rows, steps);
   constexpr unsigned words = pairSwapped ? 16 : 8;
   for (unsigned t = 0; t < 8; ++t) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(records + words * t), steps[t]);
-    if constexpr (pairSwapped)
-      _mm_store_si128(reinterpret_cast<__m128i*>(records + words * t + 8),
-                      _mm_or_si128(_mm_slli_epi32(steps[t], 16), _mm_srli_epi32(steps[t], 16)));
+    if constexpr (pairSwapped) {
+      static_assert(V::width == 16, "pair-swapped records are made eight steps at a time");
+      V::store(records + words * t, steps[t]);
+      V::store(records + words * t + 8, V::swapPairs(steps[t]));
+    } else {
+      V::store(records + words * stepsPerLoad * t, steps[t]);
+    }
   }
 }
 
-// The records of `count` steps: eight at a time, the rest one by one (never
+// The records of `count` steps: a batch at a time, the rest one by one (never
 // reading past the frame).
-template <bool pairSwapped>
+template <class V, bool pairSwapped>
 inline void preciseRecords(const int32_t* symbols, unsigned count, const unsigned* order, uint16_t* records) {
-  constexpr unsigned words = pairSwapped ? 16 : 8;
+  constexpr unsigned words = pairSwapped ? 16 : 8, batch = V::width / 2;
   unsigned t = 0;
-  for (; t + 8 <= count; t += 8) preciseRecords8<pairSwapped>(symbols + 4 * t, order, records + words * t);
+  for (; t + batch <= count; t += batch)
+    preciseRecordsBatch<V, pairSwapped>(symbols + 4 * t, order, records + words * t);
   for (; t < count; ++t) preciseRecord(symbols + 4 * t, order, words, records + words * t);
 }
+
+// The 128-bit operations the records are made with.
+struct RecordOps128 {
+  using Vec = __m128i;
+  static constexpr unsigned width = 16;
+  static Vec set1(int16_t v) { return _mm_set1_epi16(v); }
+  static Vec loadu(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void store(uint16_t* p, Vec v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+  static Vec packs32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm_min_epi16(a, b); }
+  static Vec max(Vec a, Vec b) { return _mm_max_epi16(a, b); }
+  static Vec add(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+  static Vec sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+  static Vec unpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+  static Vec unpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+  static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
+  static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+  static Vec swapPairs(Vec v) { return _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16)); }
+  static void transpose8x8(const Vec r[8], Vec t[8]) { viterbi::transpose8x8(r, t); }
+};
 
 }  // namespace
 }  // namespace viterbi
