@@ -50,7 +50,7 @@ void variant(benchmark::State& state, const viterbi::Variant* v) {
   if (!runnable(state, v)) return;
   static viterbi::Workspace workspace;
   timeFrameDecoding(state, [v](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-    return v->decode(workspace, frameBits, softSymbols, outputBits);
+    return viterbi::decodeWith(*v, workspace, frameBits, softSymbols, outputBits);
   });
 }
 
@@ -75,8 +75,11 @@ void reportVersusReference(benchmark::State& state, double bitsPerIteration, dou
 }
 
 // Which of a variant's decoders a row times: deconvolve's, or deconvolvePrecise's.
-viterbi::DecodeFunction decoderOf(const viterbi::Variant* v, bool precise) {
-  return precise ? v->decodePrecise : v->decode;
+auto decoderOf(const viterbi::Variant* v, bool precise) {
+  return [v, precise](viterbi::Workspace& workspace, uint32_t frameBits, const int32_t* symbols, uint8_t* output) {
+    return precise ? v->decodePrecise(workspace, frameBits, symbols, output)
+                   : viterbi::decodeWith(*v, workspace, frameBits, symbols, output);
+  };
 }
 
 void versusReference(benchmark::State& state, const viterbi::Variant* v, bool precise) {
@@ -84,7 +87,7 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v, bool pr
   static viterbi::Workspace workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   const std::vector<int32_t> symbols = timingFrame(frameBits);
-  const viterbi::DecodeFunction decode = decoderOf(v, precise);
+  const auto decode = decoderOf(v, precise);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   constexpr int callsPerTurn = 4;  // keeps the clock's own cost small beside the calls
   double variantSeconds = 0, referenceSeconds = 0;
@@ -109,7 +112,7 @@ void freshFrames(benchmark::State& state, const viterbi::Variant* v, bool precis
   static viterbi::Workspace workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   std::mt19937 rng(2);
-  const viterbi::DecodeFunction decode = decoderOf(v, precise);
+  const auto decode = decoderOf(v, precise);
   std::vector<uint8_t> output((frameBits + 7) / 8);
   double variantSeconds = 0, referenceSeconds = 0;
   bool referenceFirst = true;

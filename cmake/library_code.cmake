@@ -16,19 +16,20 @@ endfunction()
 # project_kernel_files(target): every per-instruction-set kernel file of target
 # (kernel_*.cpp) is kept out of link-time optimisation, so that no code built
 # for one instruction set is inlined into code that runs on a processor without
-# it. Kernels built for AVX or AVX2 get -mno-popcnt: the variant table gates them
-# on the AVX or AVX2 bit, not on POPCNT, which those flags would allow.
+# it; their number is the target's property VITERBI_KERNEL_FILES. Kernels built
+# for AVX or AVX2 get -mno-popcnt: the variant table gates them on the AVX or AVX2
+# bit, not on POPCNT, which those flags would allow.
 function(project_kernel_files target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(folder ${target} SOURCE_DIR)
-  set(found FALSE)
+  set(kernelCount 0)
   foreach(source ${sources})
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${folder})
     get_filename_component(name ${source} NAME)
     if(NOT name MATCHES "^kernel_.*\\.cpp$")
       continue()
     endif()
-    set(found TRUE)
+    math(EXPR kernelCount "${kernelCount} + 1")
     get_property(options SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
     list(APPEND options -fno-lto)
     if("-mavx" IN_LIST options OR "-mavx2" IN_LIST options)
@@ -36,7 +37,6 @@ function(project_kernel_files target)
     endif()
     set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS ${options})
   endforeach()
-  if(NOT found)
-    message(FATAL_ERROR "${target} has no kernel_*.cpp file")
-  endif()
+  # A build for a processor without a family folder has none.
+  set_property(TARGET ${target} PROPERTY VITERBI_KERNEL_FILES ${kernelCount})
 endfunction()

@@ -185,10 +185,9 @@ struct ChainPass {
     }
   }
 
-  // One frame: as many chains as its length pays for (Ops::chainsFor).
-  static int32_t decode(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-    if (frameBits > maxFrameBits) return 1;
-    const unsigned stepCount = frameBits + tailSteps;
+  // The forward pass of one frame: as many chains as its length pays for
+  // (Ops::chainsFor).
+  static void forward(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
     const Constants constants = Kernel::makeConstants();
     const unsigned coupling = Ops::couplingFor(stepCount) / unit * unit;  // checks fall between passes
     switch (Ops::chainsFor(stepCount)) {
@@ -213,8 +212,6 @@ struct ChainPass {
       default:
         Kernel::forwardOneChain(workspace.decisions, softSymbols, stepCount, constants);
     }
-    traceBack(frameBits, workspace.decisions, Ops::tracebackTable, outputBits);
-    return 0;
   }
 };
 

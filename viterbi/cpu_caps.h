@@ -1,5 +1,6 @@
-// What the processor and the operating system let this library run, in the bit
-// layout of GetCPUCaps.
+// What the processor and the operating system let this library run: the bits of
+// the GetCPUCaps word (viterbi_contract.h) for what it reports, and bits above
+// them that only a processor family's own variants use.
 #pragma once
 
 #include <cstdint>
@@ -8,34 +9,13 @@
 
 namespace viterbi {
 
-enum CpuCap : uint32_t {
-  capSse3 = VITERBI_CAP_SSE3,
-  capSsse3 = VITERBI_CAP_SSSE3,
-  capSse41 = VITERBI_CAP_SSE41,
-  capSse42 = VITERBI_CAP_SSE42,
-  capAvx = VITERBI_CAP_AVX,
-  capAvx2 = VITERBI_CAP_AVX2,
-  capFma3 = VITERBI_CAP_FMA3,
-  capAvx512 = VITERBI_CAP_AVX512,  // AVX512F+BW+VL
-  // Not a bit of GetCPUCaps: what the AVX-512 variant needs beyond bit 7.
-  capAvx512Vbmi = 1u << 8,
-};
+// Bits from here up are never GetCPUCaps bits: a family's features that a variant
+// needs beyond the ones it reports (the word has room for 16 of those).
+constexpr uint32_t firstInternalCap = 1u << 16;
 
-// The raw registers the features are read from.
-struct CpuidFacts {
-  uint32_t leaf1Ecx;   // CPUID leaf 1, ECX
-  uint32_t leaf7Ebx;   // CPUID leaf 7 subleaf 0, EBX; 0 when leaf 7 is missing
-  uint64_t xcr0;       // XGETBV(0); 0 when OSXSAVE is clear
-  uint32_t leaf7Ecx;   // CPUID leaf 7 subleaf 0, ECX; 0 when leaf 7 is missing
-};
-
-CpuidFacts readCpuidFacts();
-
-// Features the processor has and the OS supports: AVX, AVX2 and FMA3 count only
-// with OSXSAVE set and XCR0 saving the XMM and YMM state (bits 1 and 2);
-// AVX512F+BW+VL (and VBMI with them) only when it saves the opmask and ZMM state
-// too (bits 5, 6 and 7).
-uint32_t featuresFrom(const CpuidFacts& facts);
+// The features of this processor, as its family's code reads them (x86/, ...);
+// 0 where the build has no family folder.
+uint32_t detectFeatures();
 
 // This machine's features, read once.
 uint32_t processorFeatures();

@@ -1,6 +1,6 @@
-// What every instruction-set variant of the decoder shares: the frame limits, the
-// workspace with its decisions and their bit layout, the traceback and the
-// code-word table.
+// What every variant of the decoder shares: the frame limits, the workspace with
+// its decisions, the tables that say where a kernel puts them, the traceback and
+// the code-word table.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,8 @@ constexpr unsigned renormalisationThreshold = 150;  // state 0 above this trigge
 // the same time; the caller owns it (the library keeps one per thread).
 struct Workspace {
   // One 64-bit word of survivor decisions per trellis step, in the order the
-  // kernels collect them: the decision of successor 2j + x (x = 0, 1) is bit
-  // 32x + lane, where lane is the lane that held butterfly j in that step's
-  // layout of the path metrics. 1 means the survivor came from predecessor j + 32.
+  // kernel collects them (its TracebackTable says where each state's is). 1 means
+  // the survivor came from predecessor j + 32 (of successors 2j and 2j + 1).
   alignas(64) uint64_t decisions[maxSteps];
   // Room for a kernel's own use: eight bytes for every step of the longest frame
   // and of one batch of up to 32 steps more. A kernel that uses it asserts there
@@ -31,50 +30,62 @@ struct Workspace {
   alignas(64) uint8_t scratch[scratchBytes];
 };
 
-// Decodes one frame in `workspace`; the signature of every variant.
+// The forward pass of one kernel: the decisions of steps 0..stepCount - 1 (at most
+// maxSteps) into workspace.decisions, from 4 * stepCount soft symbols (clamped to
+// 0..255, any 4-byte alignment), using only `workspace`.
+using ForwardFunction = void (*)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+
+// A whole decode of one frame in `workspace` (forward pass and traceback), with the
+// contract of decodeWith (variants.h).
 using DecodeFunction = int32_t (*)(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
                                    uint8_t* outputBits);
 
-// The lane of butterfly j in the path-metric layouts of the kernels. The 128-bit
-// kernels keep one layout, the butterflies in order. The AVX2 kernel cycles
-// through five (see kernel_avx2.cpp): in layout k < 4 the lane's top bit is bit k
-// of j and its other four bits are the other bits of j, highest first; layout 4
-// is butterfly order. Step u has layout u mod 5.
-constexpr unsigned cyclingLayouts = 5;
-constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
-  if (layout == 4) return j;
-  const unsigned others = ((j >> (layout + 1)) << layout) | (j & ((1u << layout) - 1));
-  return ((j >> layout) & 1) << 4 | others;
-}
-
-// The AVX512F kernel's layouts (see kernel_avx512.cpp): in phase p = step mod 6
-// the decision of successor s is bit rotr6(s, p + 1) of the step's word, s with
-// its six bits rotated right by p + 1.
-constexpr unsigned rotatingLayouts = 6;
-constexpr unsigned rotatingBitOf(unsigned phase, unsigned state) {
-  const unsigned r = (phase + 1) % rotatingLayouts;
-  return ((state >> r) | (state << (6 - r))) & 63;
-}
-
-// Where the traceback finds a decision. rows[r][h] is the bit of the decision
-// word of a step with layout r mod `period` that holds the decision of the state
-// whose six newest decoded bits are h (bit 0 the newest: the state is h with its
-// six bits reversed); rows repeat with the period (5, or 6 for the rotating
-// layouts) so that the eight steps of a byte, for chains a few layouts apart, are
-// reached from one row by fixed offsets. reversedBytes[b] is b with its bit order
-// reversed.
+// Where a kernel's decisions lie, and how the traceback finds them. rows[r][h] is
+// the bit of the decision word of a step with layout r mod `period` that holds the
+// decision of the state whose six newest decoded bits are h (bit 0 the newest: the
+// state is h with its six bits reversed); rows repeat with the period so that the
+// eight steps of a byte, for chains a few layouts apart, are reached from one row
+// by fixed offsets. reversedBytes[b] is b with its bit order reversed. Each kernel
+// names its table in its row of the dispatch table (variants.h).
+constexpr unsigned maxLayoutPeriod = 6;
 struct TracebackTable {
-  alignas(256) uint8_t rows[2 * rotatingLayouts + 6][256];  // aligned: see traceSegments
+  alignas(256) uint8_t rows[2 * maxLayoutPeriod + 6][256];  // aligned: a fast traceback may rely on it
   uint8_t reversedBytes[256];
   unsigned period;
 };
-extern const TracebackTable butterflyOrderTable;   // the 128-bit kernels
-extern const TracebackTable cyclingLayoutTable;    // the AVX2 kernel
-extern const TracebackTable rotatingLayoutTable;   // the AVX512F kernel
+
+constexpr unsigned reversedBits(unsigned value, unsigned bits) {
+  unsigned result = 0;
+  for (unsigned i = 0; i < bits; ++i) result |= ((value >> i) & 1) << (bits - 1 - i);
+  return result;
+}
+
+// The table of a layout given by bitOf(layout, state), the bit of a step's word
+// with that layout (0 .. period - 1) that holds the decision of `state`.
+template <class BitOf>
+constexpr TracebackTable makeTracebackTable(unsigned period, BitOf bitOf) {
+  TracebackTable table{};
+  table.period = period;
+  for (unsigned row = 0; row < sizeof table.rows / sizeof table.rows[0]; ++row)
+    for (unsigned history = 0; history < 256; ++history)
+      table.rows[row][history] = static_cast<uint8_t>(bitOf(row % period, reversedBits(history & 63, 6)));
+  for (unsigned b = 0; b < 256; ++b) table.reversedBytes[b] = static_cast<uint8_t>(reversedBits(b, 8));
+  return table;
+}
+
+// Butterfly order, one layout for every step: the decision of successor 2j + x is
+// bit 32x + j. Its period is 5 only so that a traceback built for periods 5 and 6
+// reads it as it reads the others.
+constexpr unsigned butterflyOrderBitOf(unsigned, unsigned state) { return 32 * (state & 1) + (state >> 1); }
+extern const TracebackTable butterflyOrderLayout;
 
 // Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
-// bytes, most significant bit first; unused low bits of the last byte are 0.
-void traceBack(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table, uint8_t* outputBits);
+// bytes, most significant bit first; unused low bits of the last byte are 0. Every
+// traceback of a processor family gives the bits of the portable one.
+using TraceBackFunction = void (*)(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
+                                   uint8_t* outputBits);
+void traceBackPortable(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
+                       uint8_t* outputBits);
 
 // Code word of register value 2j for generators 0x6D, 0x4F, 0x53 (generator 3
 // equals generator 0): bit k is the code bit of generator k. The eight values index

@@ -12,14 +12,14 @@ namespace {
 // One call of either decoder at the exports: the null pointers refused (or, for
 // no output of an empty frame, nothing to do), then the active variant's decoder
 // of that kind in the calling thread's workspace.
-int32_t decodeAtExport(viterbi::DecodeFunction viterbi::Variant::*decoder, uint32_t frameBits,
-                       const int32_t* softSymbols, uint8_t* outputBits) {
+template <class Decode>
+int32_t decodeAtExport(Decode decode, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
   if (!softSymbols || (!outputBits && frameBits > 0)) return 1;
   if (!outputBits) return 0;  // an empty frame: nothing to write
   unsigned use = 0;
   viterbi::Workspace* workspace = viterbi::beginWorkspaceUse(use);
   if (!workspace) return 1;
-  const int32_t status = (viterbi::activeVariant().*decoder)(*workspace, frameBits, softSymbols, outputBits);
+  const int32_t status = decode(viterbi::activeVariant(), *workspace, frameBits, softSymbols, outputBits);
   viterbi::endWorkspaceUse(use);
   return status;
 }
@@ -30,12 +30,16 @@ extern "C" {
 
 LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                   uint8_t* outputBits) {
-  return decodeAtExport(&viterbi::Variant::decode, frameBits, softSymbols, outputBits);
+  return decodeAtExport(viterbi::decodeWith, frameBits, softSymbols, outputBits);
 }
 
 LIBRARY_EXPORT int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                          uint8_t* outputBits) {
-  return decodeAtExport(&viterbi::Variant::decodePrecise, frameBits, softSymbols, outputBits);
+  auto precise = [](const viterbi::Variant& variant, viterbi::Workspace& workspace, uint32_t bits,
+                    const int32_t* symbols, uint8_t* output) {
+    return variant.decodePrecise(workspace, bits, symbols, output);
+  };
+  return decodeAtExport(precise, frameBits, softSymbols, outputBits);
 }
 
 LIBRARY_EXPORT int32_t initialize(void) {

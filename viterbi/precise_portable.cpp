@@ -40,7 +40,7 @@ int32_t decodePrecisePortable(Workspace& workspace, uint32_t frameBits, const in
                               uint8_t* outputBits) {
   if (frameBits > maxFrameBits) return 1;
   forwardPrecisePortable(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBack(frameBits, workspace.decisions, butterflyOrderTable, outputBits);
+  traceBackPortable(frameBits, workspace.decisions, butterflyOrderLayout, outputBits);
   return 0;
 }
 

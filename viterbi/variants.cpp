@@ -6,38 +6,45 @@
 #include <atomic>
 
 #include "cpu_caps.h"
-#include "kernels.h"
-#include "precise_kernels.h"
 #include "platform/platform.h"
+#include "precise_kernels.h"
+#ifdef VITERBI_FAMILY_X86
+#include "viterbi/x86/decision_layouts.h"
+#include "viterbi/x86/traceback_x86.h"
+#include "viterbi/x86/x86_kernels.h"
+#endif
 
 namespace viterbi {
 
 namespace {
-
-constexpr uint32_t needsSsse3 = capSse3 | capSsse3;
-constexpr uint32_t needsSse41 = needsSsse3 | capSse41;
-constexpr uint32_t needsAvx = needsSse41 | capSse42 | capAvx;
-constexpr uint32_t needsAvx2 = needsAvx | capAvx2;
-constexpr uint32_t needsAvx512 = needsAvx2 | capAvx512 | capAvx512Vbmi;
 
 // Values of LOCALAPPDATA of 239 characters or more are not used, as the benchmark
 // does not use them either.
 constexpr uint32_t localAppDataLimit = 239;
 
 // Read by every decode and written by initialize, possibly on other threads at
-// the same time: each decode runs the one variant it read. Null: SSE2.
+// the same time: each decode runs the one variant it read. Null: the best one
+// that needs nothing.
 std::atomic<const Variant*> active{nullptr};
 
 }  // namespace
 
-// The AVX512F variant runs the AVX2 precise kernel: it has no 512-bit one.
+// A new kernel is one row here, in its family's block, best first. The AVX512F
+// variant runs the AVX2 precise kernel: it has no 512-bit one.
 const Variant variants[] = {
-    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, decodeAvx512, decodePreciseAvx2},
-    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, decodeAvx2, decodePreciseAvx2},
-    {"AVX", VITERBI_DIGIT_AVX, needsAvx, decodeAvx, decodePreciseAvx},
-    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, decodeSse41, decodePreciseSse41},
-    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, decodeSsse3, decodePreciseSsse3},
-    {"SSE2", VITERBI_DIGIT_SSE2, 0, decodeSse2, decodePreciseSse2},
+#ifdef VITERBI_FAMILY_X86
+    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, forwardAvx512, &rotatingLayout, traceBackX86, decodePreciseAvx2},
+    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, forwardAvx2, &cyclingLayout, traceBackX86, decodePreciseAvx2},
+    {"AVX", VITERBI_DIGIT_AVX, needsAvx, forwardAvx, &butterflyOrderLayout, traceBackX86, decodePreciseAvx},
+    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, forwardSse41, &butterflyOrderLayout, traceBackX86, decodePreciseSse41},
+    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, forwardSsse3, &butterflyOrderLayout, traceBackX86, decodePreciseSsse3},
+    {"SSE2", VITERBI_DIGIT_SSE2, 0, forwardSse2, &butterflyOrderLayout, traceBackX86, decodePreciseSse2},
+#else
+    // A processor with no family folder and, so far, no portable kernel: this row
+    // refuses every frame. The portable kernel's row takes its place, last in the
+    // table and after every family's rows (it needs nothing).
+    {"none", -1, 0, nullptr, &butterflyOrderLayout, traceBackPortable, decodePrecisePortable},
+#endif
 };
 const unsigned variantCount = sizeof variants / sizeof variants[0];
 
@@ -54,7 +61,7 @@ const Variant& variantFor(int digit, uint32_t features) {
 }
 
 uint32_t reportedCaps(uint32_t features) {
-  uint32_t caps = features & (capSse3 | capSse42 | capFma3);
+  uint32_t caps = features & (VITERBI_CAP_SSE3 | VITERBI_CAP_SSE42 | VITERBI_CAP_FMA3);
   for (const Variant& variant : variants)
     if ((variant.requiredCaps & ~features) == 0) caps |= VITERBI_DIGIT_GATE(variant.digit);
   return caps;
@@ -62,7 +69,7 @@ uint32_t reportedCaps(uint32_t features) {
 
 const Variant& activeVariant() {
   const Variant* variant = active.load(std::memory_order_acquire);
-  return variant ? *variant : variants[variantCount - 1];
+  return variant ? *variant : bestVariant(0);
 }
 
 void selectBestVariant() { active.store(&bestVariant(processorFeatures()), std::memory_order_release); }

@@ -1,7 +1,9 @@
 // The decoder entries of the shared suite.
 #include "decoder_entries.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tests/support/bound_library.h"
 #include "viterbi/cpu_caps.h"
@@ -42,8 +44,14 @@ DecoderEntry variantEntry(const viterbi::Variant& variant) {
   entry.name = testName(variant.name);
   entry.kind = Kind::variant;
   auto workspace = std::make_shared<viterbi::Workspace>();
+  // Its own traceback checked against the portable one on the same decisions:
+  // status 2 when they differ.
   entry.decode = [&variant, workspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
-    return variant.decode(*workspace, frameBits, symbols, out);
+    const int32_t status = viterbi::decodeWith(variant, *workspace, frameBits, symbols, out);
+    if (status != 0) return status;
+    std::vector<uint8_t> portable((frameBits + 7) / 8);
+    viterbi::traceBackPortable(frameBits, workspace->decisions, *variant.decisions, portable.data());
+    return memcmp(portable.data(), out, portable.size()) == 0 ? 0 : 2;
   };
   entry.missing = [&variant]() -> std::string {
     if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)

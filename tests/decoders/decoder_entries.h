@@ -1,7 +1,8 @@
 // Every decoder the shared decoder suite runs against the scalar model: the
 // reference library bound by name, each variant of viterbi's table called
-// directly in a workspace of its own, and the shipped viterbi library bound by
-// name. A new decoder is one more entry in decoderEntries().
+// directly in a workspace of its own (its traceback checked against the portable
+// one on every frame), and the shipped viterbi library bound by name. A new
+// decoder is one more entry in decoderEntries().
 #pragma once
 
 #include <functional>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "viterbi/cpu_caps.h"
+#include "viterbi/x86/cpu_features.h"
 #include "tests/support/processor_flags.h"
 #include "viterbi/variants.h"
 

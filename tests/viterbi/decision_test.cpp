@@ -2,7 +2,9 @@
 // model's. A frame's output reads the decisions along one path only, and a
 // renormalisation at another step changes nothing until a metric saturates, so
 // the output alone can hide a renormalisation done at the wrong time or a
-// saturation handled differently; the decisions of every state show it.
+// saturation handled differently; the decisions of every state show it. Each
+// variant's row says where its kernel puts them. On the same decisions the
+// portable traceback gives the bits of the one the variant ships with.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,13 +24,6 @@ constexpr unsigned reversedState(unsigned s) {
   unsigned r = 0;
   for (unsigned i = 0; i < 6; ++i) r |= ((s >> i) & 1) << (5 - i);
   return r;
-}
-
-// Where each kernel stores a state's decision: the table its traceback reads.
-const viterbi::TracebackTable& layoutOf(const std::string& name) {
-  if (name.rfind("AVX512F", 0) == 0) return viterbi::rotatingLayoutTable;
-  if (name == "AVX2") return viterbi::cyclingLayoutTable;
-  return viterbi::butterflyOrderTable;
 }
 
 // The decision words in state order (bit s for state s), read through the layout.
@@ -100,8 +95,8 @@ TEST(Decisions, EveryStateOfEveryStepMatchesTheModel) {
     const std::vector<uint64_t> expected = model::decisions(frame.frameBits, frame.symbols.data());
     for (const viterbi::Variant* variant : runnableVariants()) {
       std::vector<uint8_t> out((frame.frameBits + 7) / 8);
-      variant->decode(workspace, frame.frameBits, frame.symbols.data(), out.data());
-      const std::vector<uint64_t> got = inStateOrder(workspace.decisions, steps, layoutOf(variant->name));
+      ASSERT_EQ(viterbi::decodeWith(*variant, workspace, frame.frameBits, frame.symbols.data(), out.data()), 0);
+      const std::vector<uint64_t> got = inStateOrder(workspace.decisions, steps, *variant->decisions);
       unsigned wrongSteps = 0, first = steps;
       for (unsigned t = 0; t < steps; ++t)
         if (got[t] != expected[t]) {
@@ -110,6 +105,12 @@ TEST(Decisions, EveryStateOfEveryStepMatchesTheModel) {
         }
       EXPECT_EQ(wrongSteps, 0u) << variant->name << ", " << frame.what << ", " << frame.frameBits
                                 << " bits: first wrong step " << first;
+      // The portable traceback reads the same decisions to the same bits as the
+      // one the variant ships with.
+      std::vector<uint8_t> portable(out.size());
+      viterbi::traceBackPortable(frame.frameBits, workspace.decisions, *variant->decisions, portable.data());
+      EXPECT_EQ(portable, out) << variant->name << ", " << frame.what << ", " << frame.frameBits
+                               << " bits: the portable traceback differs";
     }
   }
 }

@@ -8,8 +8,7 @@
 namespace viterbi {
 
 // The AVX512F kernel source compiled without AVX-512 (SIMDe's portable forms).
-int32_t decodeAvx512Emulated(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                             uint8_t* outputBits);
+void forwardAvx512Emulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 extern const Variant emulatedVariants[];
 extern const unsigned emulatedVariantCount;

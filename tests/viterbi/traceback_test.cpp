@@ -1,6 +1,8 @@
-// The shared traceback against a plain one written from the decision layout: one
-// bit after the other from state 0 at the last tail step. Random decisions make
-// survivor paths merge late, so guessed segments are often wrong and traced again.
+// Every variant's traceback, and the portable one, on that variant's decision
+// layout, against a plain trace: one bit after the other from state 0 at the last
+// tail step, reading each decision where the layout's table says. Random decisions
+// make survivor paths merge late, so guessed segments are often wrong and traced
+// again.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,25 +10,20 @@
 #include <vector>
 
 #include "viterbi/decoder_core.h"
+#include "viterbi/variants.h"
 
 namespace {
 
-using viterbi::cyclingLaneOf;
+using viterbi::TracebackTable;
 
-enum Layouts { butterflyOrder, cycling, rotating };
-
-// Bit t is the decision of the state at step t + 6, read at bit 32x + lane of that
-// step's word (state 2j + x, lane of butterfly j in the step's layout), or for the
-// rotating layouts at the bit of the state in the step's phase.
-std::vector<uint8_t> plainTraceBack(unsigned frameBits, const std::vector<uint64_t>& words, int layouts) {
+// Bit t is the decision of the state at step t + 6.
+std::vector<uint8_t> plainTraceBack(unsigned frameBits, const std::vector<uint64_t>& words,
+                                    const TracebackTable& table) {
   std::vector<uint8_t> out((frameBits + 7) / 8, 0);
   unsigned state = 0;
   for (unsigned t = frameBits; t-- > 0;) {
     const unsigned step = t + viterbi::tailSteps;
-    const unsigned j = state >> 1, x = state & 1;
-    const unsigned lane = layouts == cycling ? cyclingLaneOf(step % viterbi::cyclingLayouts, j) : j;
-    const unsigned position = layouts == rotating ? viterbi::rotatingBitOf(step % viterbi::rotatingLayouts, state)
-                                                  : 32 * x + lane;
+    const unsigned position = table.rows[step % table.period][viterbi::reversedBits(state, 6)];
     const unsigned bit = (words[step] >> position) & 1;
     if (bit) out[t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
     state = (state >> 1) | bit << 5;
@@ -34,11 +31,10 @@ std::vector<uint8_t> plainTraceBack(unsigned frameBits, const std::vector<uint64
   return out;
 }
 
-std::vector<uint8_t> tracedBack(unsigned frameBits, const std::vector<uint64_t>& words, int layouts) {
+std::vector<uint8_t> tracedBack(viterbi::TraceBackFunction traceBack, unsigned frameBits,
+                                const std::vector<uint64_t>& words, const TracebackTable& table) {
   std::vector<uint8_t> out((frameBits + 7) / 8 + 8, 0xA5);
-  const viterbi::TracebackTable* tables[] = {&viterbi::butterflyOrderTable, &viterbi::cyclingLayoutTable,
-                                             &viterbi::rotatingLayoutTable};
-  viterbi::traceBack(frameBits, words.data(), *tables[layouts], out.data());
+  traceBack(frameBits, words.data(), table, out.data());
   for (size_t i = (frameBits + 7) / 8; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << "byte " << i << " written";
   out.resize((frameBits + 7) / 8);
   return out;
@@ -51,7 +47,17 @@ const unsigned lengths[] = {0,   1,   7,   8,   9,   100, 143, 144, 150, 239, 24
                             303, 304, 305, 330, 368, 432, 463, 464, 470, 496, 560,  615,  624,  768,  1536, 2304,
                             3072, 4001, viterbi::maxFrameBits};
 
-class Traceback : public ::testing::TestWithParam<int> {};
+// Parameter: the row of the dispatch table.
+class Traceback : public ::testing::TestWithParam<unsigned> {
+ protected:
+  const viterbi::Variant& variant() const { return viterbi::variants[GetParam()]; }
+  void expectPlain(unsigned frameBits, const std::vector<uint64_t>& words, const std::string& what) const {
+    const std::vector<uint8_t> plain = plainTraceBack(frameBits, words, *variant().decisions);
+    EXPECT_EQ(tracedBack(variant().traceBack, frameBits, words, *variant().decisions), plain) << what;
+    EXPECT_EQ(tracedBack(viterbi::traceBackPortable, frameBits, words, *variant().decisions), plain)
+        << what << ", portable";
+  }
+};
 
 TEST_P(Traceback, MatchesThePlainTraceOnRandomDecisions) {
   std::mt19937_64 rng(21);
@@ -59,8 +65,7 @@ TEST_P(Traceback, MatchesThePlainTraceOnRandomDecisions) {
     for (int round = 0; round < 4; ++round) {
       std::vector<uint64_t> words(frameBits + viterbi::tailSteps);
       for (uint64_t& w : words) w = rng();
-      EXPECT_EQ(tracedBack(frameBits, words, GetParam()), plainTraceBack(frameBits, words, GetParam()))
-          << "frameBits " << frameBits;
+      expectPlain(frameBits, words, "frameBits " + std::to_string(frameBits));
     }
 }
 
@@ -72,27 +77,34 @@ TEST_P(Traceback, MatchesThePlainTraceOnSparseDecisions) {
     for (unsigned frameBits : {768u, 3072u, viterbi::maxFrameBits}) {
       std::vector<uint64_t> words(frameBits + viterbi::tailSteps, fill);
       for (int i = 0; i < 40; ++i) words[rng() % words.size()] = rng();
-      EXPECT_EQ(tracedBack(frameBits, words, GetParam()), plainTraceBack(frameBits, words, GetParam()))
-          << "frameBits " << frameBits << ", fill " << std::hex << fill;
+      expectPlain(frameBits, words, "frameBits " + std::to_string(frameBits) + ", fill " + std::to_string(fill));
     }
 }
 
-std::string layoutsName(const ::testing::TestParamInfo<int>& info) {
-  const char* names[] = {"ButterflyOrder", "CyclingLayouts", "RotatingLayouts"};
-  return names[info.param];
+std::string variantName(const ::testing::TestParamInfo<unsigned>& info) {
+  std::string name = viterbi::variants[info.param].name;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Traceback, ::testing::Values(butterflyOrder, cycling, rotating), layoutsName);
+INSTANTIATE_TEST_SUITE_P(EveryVariant, Traceback, ::testing::Range(0u, viterbi::variantCount), variantName);
 
-// Every layout puts the 32 butterflies in 32 different lanes.
-TEST(CyclingLayouts, AreLanePermutations) {
-  for (unsigned layout = 0; layout < viterbi::cyclingLayouts; ++layout) {
-    std::vector<bool> taken(32, false);
-    for (unsigned j = 0; j < 32; ++j) {
-      const unsigned lane = cyclingLaneOf(layout, j);
-      ASSERT_LT(lane, 32u);
-      EXPECT_FALSE(taken[lane]) << "layout " << layout << ", lane " << lane;
-      taken[lane] = true;
+// Every layout's table holds, in each row, the 64 states at 64 different bits.
+TEST(DecisionLayouts, PlaceEveryStateAtItsOwnBit) {
+  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
+    const TracebackTable& table = *viterbi::variants[i].decisions;
+    ASSERT_GE(table.period, 1u);
+    ASSERT_LE(table.period, viterbi::maxLayoutPeriod);
+    for (unsigned row = 0; row < table.period; ++row) {
+      std::vector<bool> taken(64, false);
+      for (unsigned history = 0; history < 64; ++history) {
+        const unsigned bit = table.rows[row][history];
+        ASSERT_LT(bit, 64u);
+        EXPECT_FALSE(taken[bit]) << viterbi::variants[i].name << ", row " << row << ", bit " << bit;
+        taken[bit] = true;
+        for (unsigned high = 1; high < 4; ++high) EXPECT_EQ(table.rows[row][history + 64 * high], bit);
+      }
     }
   }
 }

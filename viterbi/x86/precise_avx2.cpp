@@ -15,6 +15,7 @@
 
 #include "viterbi/precise_kernels.h"
 #include "viterbi/x86/precise_kernel.h"
+#include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
@@ -148,7 +149,7 @@ constexpr TracebackTable cycling16Table = makePreciseTracebackTable<Kernel>();
 int32_t decodePreciseAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
   if (frameBits > maxFrameBits) return 1;
   Kernel::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBack(frameBits, workspace.decisions, cycling16Table, outputBits);
+  traceBackX86(frameBits, workspace.decisions, cycling16Table, outputBits);
   return 0;
 }
 

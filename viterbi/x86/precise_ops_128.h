@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "viterbi/x86/precise_kernel.h"
+#include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
@@ -116,7 +117,7 @@ inline int32_t decodePrecise128(Workspace& workspace, uint32_t frameBits, const 
                                 uint8_t* outputBits) {
   if (frameBits > maxFrameBits) return 1;
   Kernel128::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBack(frameBits, workspace.decisions, groupOrder128Table, outputBits);
+  traceBackX86(frameBits, workspace.decisions, groupOrder128Table, outputBits);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The decoder compiled for AVX-512 (F, BW, VL and VBMI): all 64 path metrics in
+// The forward pass compiled for AVX-512 (F, BW, VL and VBMI): all 64 path metrics in
 // one 512-bit register, the 64 decisions of a step out of two compares into a mask
 // register, and up to three chains of steps over parts of the frame side by side.
 //
@@ -19,27 +19,27 @@
 // bit 0 equals the bit 5 of P, P's branch metric is always bm and Q's 63 - bm.
 //
 // Decisions stay in lane order: bit L of a step's word is the decision of lane L's
-// successor, and the shared traceback finds it with the rotating layouts' table
-// (rotatingBitOf in decoder_core.h).
+// successor, and the traceback finds it with the rotating layouts' table
+// (rotatingBitOf in decision_layouts.h).
 #include <simde/x86/avx512.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "decoder_core.h"
-#include "kernels.h"
+#include "viterbi/decoder_core.h"
+#include "viterbi/x86/decision_layouts.h"
+#include "viterbi/x86/x86_kernels.h"
 
 #ifdef VITERBI_AVX512_EMULATED
-#define VITERBI_AVX512_DECODE decodeAvx512Emulated
+#define VITERBI_AVX512_FORWARD forwardAvx512Emulated
 #else
-#define VITERBI_AVX512_DECODE decodeAvx512
+#define VITERBI_AVX512_FORWARD forwardAvx512
 #endif
 
 namespace viterbi {
 
-int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                              uint8_t* outputBits);
+void VITERBI_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 namespace {
 
@@ -57,10 +57,19 @@ constexpr unsigned rotl6(unsigned v, unsigned r) {
   r %= 6;
   return ((v << r) | (v >> (6 - r))) & 63;
 }
-constexpr unsigned rotr6(unsigned v, unsigned r) { return rotl6(v, 6 - r % 6); }
 
 // The state of lane L in phase p.
 constexpr unsigned stateOfLane(unsigned p, unsigned lane) { return rotl6(lane, p); }
+
+// Lane L's successor in phase p is state rotl6(L, p + 1), its decision bit L of
+// the step's word: what the traceback's table says.
+constexpr bool layoutIsTheTables() {
+  for (unsigned p = 0; p < phases; ++p)
+    for (unsigned lane = 0; lane < 64; ++lane)
+      if (rotatingBitOf(p, rotl6(lane, p + 1)) != lane) return false;
+  return phases == rotatingLayouts;
+}
+static_assert(layoutIsTheTables(), "decisions where rotatingLayout says");
 
 // Where symbol k of step t of a block lies after the two packs (each 128-bit lane
 // l gets steps l, 4 + l, 8 + l and 12 + l).
@@ -351,13 +360,8 @@ void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, 
 
 }  // namespace
 
-int32_t VITERBI_AVX512_DECODE(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                              uint8_t* outputBits) {
-  if (frameBits > maxFrameBits) return 1;
-  const unsigned stepCount = frameBits + tailSteps;
+void VITERBI_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
   forward(workspace.decisions, softSymbols, workspace.scratch, stepCount);
-  traceBack(frameBits, workspace.decisions, rotatingLayoutTable, outputBits);
-  return 0;
 }
 
 }  // namespace viterbi

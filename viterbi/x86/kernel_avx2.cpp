@@ -1,14 +1,15 @@
-// The decoder compiled for AVX2: all 64 path metrics in two 256-bit registers, one
+// The forward pass compiled for AVX2: all 64 path metrics in two 256-bit registers, one
 // group of 32 butterflies per step.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder_core.h"
-#include "kernels.h"
-#include "chain_pass.h"
-#include "trellis_kernel.h"
+#include "viterbi/chain_pass.h"
+#include "viterbi/decoder_core.h"
+#include "viterbi/trellis_kernel.h"
+#include "viterbi/x86/decision_layouts.h"
+#include "viterbi/x86/x86_kernels.h"
 
 namespace viterbi {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // of j as its half. After the steps of layouts 0..3 the in-lane interleave gives
 // the next layout, after layout 4 an exchange of halves gives layout 0, so only
 // one step in five crosses lanes on the path-metric dependency chain. Decisions
-// stay in lane order; the traceback's table knows the layouts.
+// stay in lane order; cyclingLayout tells the traceback where.
 struct Tables {
   alignas(32) uint8_t spread[cyclingLayouts][32];  // code word of the butterfly in each lane
 };
@@ -43,7 +44,6 @@ struct Ops256 {
   static constexpr unsigned phases = cyclingLayouts;
   static constexpr bool earlyMinimum = true;
   static constexpr Tables tables = makeTables();
-  static constexpr const TracebackTable& tracebackTable = cyclingLayoutTable;
 
   static Vec load(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
   // Both halves at once: one load takes steps 2 slot and 2 slot + 1 of a batch of
@@ -68,7 +68,6 @@ struct Ops256 {
   static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
   static bool equal(Vec a, Vec b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) == -1; }
-  static Vec max(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
   static Vec xor_(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }
@@ -137,8 +136,8 @@ struct Ops256 {
 
 }  // namespace
 
-int32_t decodeAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return ChainPass<Ops256>::decode(workspace, frameBits, softSymbols, outputBits);
+void forwardAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  ChainPass<Ops256>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

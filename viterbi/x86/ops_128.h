@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder_core.h"
+#include "viterbi/decoder_core.h"
 
 namespace viterbi {
 namespace {
@@ -49,7 +49,6 @@ struct Ops128 {
   // One layout of the path metrics for every step: states 0-15, 16-31, 32-47, 48-63.
   static constexpr unsigned phases = 1;
   static constexpr bool earlyMinimum = false;  // the step's throughput, not its latency, is what counts
-  static constexpr const TracebackTable& tracebackTable = butterflyOrderTable;
   static constexpr SpreadIndex spreadIndex = makeSpreadIndex();
 
   static Vec load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }

@@ -1,0 +1,12 @@
+// The forward pass compiled for SSSE3: the trellis kernel over 128-bit SSSE3 operations.
+#include "viterbi/chain_pass.h"
+#include "viterbi/x86/ops_128.h"
+#include "viterbi/x86/x86_kernels.h"
+
+namespace viterbi {
+
+void forwardSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  ChainPass<Ops128<ssse3Level>>::forward(workspace, stepCount, softSymbols);
+}
+
+}  // namespace viterbi
