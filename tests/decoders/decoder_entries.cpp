@@ -51,7 +51,7 @@ DecoderEntry variantEntry(const viterbi::Variant& variant) {
     if (status != 0) return status;
     std::vector<uint8_t> portable((frameBits + 7) / 8);
     viterbi::traceBackPortable(frameBits, workspace->decisions, *variant.decisions, portable.data());
-    return memcmp(portable.data(), out, portable.size()) == 0 ? 0 : 2;
+    return portable.empty() || memcmp(portable.data(), out, portable.size()) == 0 ? 0 : 2;
   };
   entry.missing = [&variant]() -> std::string {
     if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)
