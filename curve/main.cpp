@@ -30,20 +30,27 @@ constexpr uint32_t benchmarkSeed = 0;
 struct BoundLibrary {
   platform::LibraryHandle handle;
   DeconvolveFunction deconvolve;
+  DeconvolveFunction deconvolvePrecise;  // bound for the library under test only
 };
 
-// 0, or prints why the library cannot be used and returns non-zero.
-int bindLibrary(const char* fileName, const char* role, BoundLibrary& library) {
+// 0, or prints why the library cannot be used and returns non-zero. With
+// `precise`, deconvolvePrecise is bound too.
+int bindLibrary(const char* fileName, const char* role, bool precise, BoundLibrary& library) {
   library.handle = platform::loadLibrary(fileName);
   if (!library.handle) {
     fprintf(stderr, "viterbi_curve: cannot load the %s %s\n", role, fileName);
     return 1;
   }
-  library.deconvolve = reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(library.handle, "deconvolve"));
-  if (!library.deconvolve) {
-    fprintf(stderr, "viterbi_curve: entry point 'deconvolve' not found in the %s %s\n", role, fileName);
-    platform::releaseLibrary(library.handle);
-    return 1;
+  for (const char* name : {"deconvolve", "deconvolvePrecise"}) {
+    const bool isPrecise = name[10] != '\0';
+    if (isPrecise && !precise) break;
+    DeconvolveFunction& entry = isPrecise ? library.deconvolvePrecise : library.deconvolve;
+    entry = reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(library.handle, name));
+    if (!entry) {
+      fprintf(stderr, "viterbi_curve: entry point '%s' not found in the %s %s\n", name, role, fileName);
+      platform::releaseLibrary(library.handle);
+      return 1;
+    }
   }
   return 0;
 }
@@ -77,7 +84,7 @@ void printBenchmarkLines(const PointResult& point) {
   }
 }
 
-int run(const CurveOptions& options, DeconvolveFunction reference, DeconvolveFunction underTest) {
+int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLibrary& underTest) {
   FILE* csv = fopen(options.csvPath, "wb");
   if (!csv) {
     fprintf(stderr, "viterbi_curve: cannot write %s\n", options.csvPath);
@@ -99,7 +106,8 @@ int run(const CurveOptions& options, DeconvolveFunction reference, DeconvolveFun
   setup.errorTarget = options.errors;
   setup.frameLimit = options.frames;
   setup.libraries[0] = reference;
-  setup.libraries[1] = underTest;
+  setup.libraries[1] = underTest.deconvolve;
+  setup.libraries[2] = underTest.deconvolvePrecise;
   setup.threads = platform::processorCount();
 
   char code[96];
@@ -129,9 +137,10 @@ int run(const CurveOptions& options, DeconvolveFunction reference, DeconvolveFun
       return exitNoFile;
     }
     const PointResult& p = points[k];
-    fprintf(stderr, "%lld frames, frame errors %lld / %lld / %lld, %.1f s\n", static_cast<long long>(p.frames),
-            static_cast<long long>(p.tally[referenceDecoder].frameErrors),
+    fprintf(stderr, "%lld frames, frame errors %lld / %lld / %lld / %lld, %.1f s\n",
+            static_cast<long long>(p.frames), static_cast<long long>(p.tally[referenceDecoder].frameErrors),
             static_cast<long long>(p.tally[underTestDecoder].frameErrors),
+            static_cast<long long>(p.tally[underTestPreciseDecoder].frameErrors),
             static_cast<long long>(p.tally[unquantisedDecoder].frameErrors),
             static_cast<double>(platform::counterNow() - start) * secondsPerTick);
   }
@@ -172,12 +181,13 @@ int main(int argc, char** argv) {
   }
 
   BoundLibrary underTest{}, reference{};
-  if (bindLibrary(platform::libraryUnderTestFileName, "library under test", underTest) != 0) return exitNoLibrary;
-  if (bindLibrary(platform::referenceLibraryFileName, "reference library", reference) != 0) {
+  if (bindLibrary(platform::libraryUnderTestFileName, "library under test", true, underTest) != 0)
+    return exitNoLibrary;
+  if (bindLibrary(platform::referenceLibraryFileName, "reference library", false, reference) != 0) {
     platform::releaseLibrary(underTest.handle);
     return exitNoLibrary;
   }
-  int status = run(options, reference.deconvolve, underTest.deconvolve);
+  int status = run(options, reference.deconvolve, underTest);
   platform::releaseLibrary(reference.handle);
   platform::releaseLibrary(underTest.handle);
   return status;

@@ -78,7 +78,8 @@ int readPattern(const char* text, CurveOptions& options, char* message, size_t s
 const char* helpText() {
   return "Usage: viterbi_curve [options]\n"
          "Bit and frame error rates over Eb/N0 for the reference library, the library under\n"
-         "test and an unquantised floating-point Viterbi decoder, beside uncoded BPSK.\n"
+         "test (deconvolve and deconvolvePrecise) and an unquantised floating-point Viterbi\n"
+         "decoder, beside uncoded BPSK.\n"
          "\n"
          "  --from DB          first Eb/N0 point in dB (default 0)\n"
          "  --to DB            last Eb/N0 point in dB (default 6)\n"

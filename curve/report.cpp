@@ -16,18 +16,18 @@ double rateOf(int64_t count, int64_t total) {
 }  // namespace
 
 void printTable(FILE* out, const std::vector<PointResult>& points, unsigned frameBits) {
-  fprintf(out, "%8s  %-12s %9s %12s %8s %12s %12s %9s\n", "Eb/N0 dB", "decoder", "frames", "bit errors",
+  fprintf(out, "%8s  %-18s %9s %12s %8s %12s %12s %9s\n", "Eb/N0 dB", "decoder", "frames", "bit errors",
           "frame er", "BER", "FER", "Mbit/s");
   for (const PointResult& p : points) {
     int64_t bits = p.frames * static_cast<int64_t>(frameBits);
     for (int d = 0; d < decoderCount; ++d) {
       const DecoderTally& t = p.tally[d];
-      fprintf(out, "%8.2f  %-12s %9lld %12lld %8lld %12.4e %12.4e %9.2f\n", p.ebn0Db, decoderNames[d],
+      fprintf(out, "%8.2f  %-18s %9lld %12lld %8lld %12.4e %12.4e %9.2f\n", p.ebn0Db, decoderNames[d],
               static_cast<long long>(p.frames), static_cast<long long>(t.bitErrors),
               static_cast<long long>(t.frameErrors), rateOf(t.bitErrors, bits), rateOf(t.frameErrors, p.frames),
               decodedMbitPerSecond(t, p.frames, frameBits));
     }
-    fprintf(out, "%8.2f  %-12s %9s %12s %8s %12.4e %12s %9s\n", p.ebn0Db, "uncoded_bpsk", "", "", "",
+    fprintf(out, "%8.2f  %-18s %9s %12s %8s %12.4e %12s %9s\n", p.ebn0Db, "uncoded_bpsk", "", "", "",
             uncodedBpskBer(p.ebn0Db), "", "");
   }
 }

@@ -20,17 +20,19 @@ struct CurveStyle {
   const char* label;
   const char* colour;
   const char* dash;    // stroke-dasharray, or null
-  char marker;         // 'o' circle, 'd' diamond, 's' square, 0 none
+  char marker;         // 'o' circle, 'd' diamond, 's' square, 't' triangle, 0 none
 };
 // Reference and library under test decode bit for bit alike, so the second is
 // dashed over the first with another marker: both stay visible where they meet.
-const CurveStyle styles[4] = {
+const CurveStyle styles[5] = {
     {"reference", "reference library", "#1f5fa8", nullptr, 'o'},
     {"under_test", "library under test", "#d9480f", "7 5", 'd'},
+    {"under_test_precise", "deconvolvePrecise", "#7b2cbf", nullptr, 't'},
     {"unquantised", "unquantised decoder", "#2b8a3e", nullptr, 's'},
     {"uncoded_bpsk", "uncoded BPSK, theory", "#666666", "3 4", 0},
 };
-constexpr int theoryCurve = 3;
+constexpr int theoryCurve = 4;
+constexpr int curveCount = 5;
 
 struct Axes {
   double xMin, xMax;
@@ -69,6 +71,10 @@ void marker(FILE* out, const CurveStyle& s, double x, double y) {
     case 'd':
       fprintf(out, "<polygon points=\"%.1f,%.1f %.1f,%.1f %.1f,%.1f %.1f,%.1f\" fill=\"%s\"/>", x, y - 3.6, x + 3.6,
               y, x, y + 3.6, x - 3.6, y, s.colour);
+      break;
+    case 't':
+      fprintf(out, "<polygon points=\"%.1f,%.1f %.1f,%.1f %.1f,%.1f\" fill=\"%s\"/>", x, y - 4.2, x + 4.2, y + 3.2,
+              x - 4.2, y + 3.2, s.colour);
       break;
     case 's':
       fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"7\" fill=\"white\" stroke=\"%s\" stroke-width=\"1.6\"/>",
@@ -118,7 +124,7 @@ void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits
   fprintf(out, "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\" class=\"label\">%s</text>\n",
           a.left - 52, areaTop + areaHeight / 2, panelLabels[p]);
 
-  for (int c = 0; c < 4; ++c) {
+  for (int c = 0; c < curveCount; ++c) {
     if (c == theoryCurve && p != 0) continue;
     const CurveStyle& s = styles[c];
     fprintf(out, "<path class=\"curve\" data-panel=\"%s\" data-decoder=\"%s\" d=\"", panelNames[p], s.name);
@@ -148,7 +154,7 @@ int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBi
   for (int p = 0; p < 2; ++p) {
     double smallest = 1.0;
     for (const PointResult& point : points)
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < curveCount; ++c) {
         double v = curveValue(point, p, c, frameBits);
         if (v > 0.0 && v < smallest) smallest = v;
       }
@@ -177,9 +183,9 @@ int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBi
 
   // Legend: one row under both panels.
   const int legendY = height - 40;
-  const int legendX[4] = {150, 350, 550, 750};
+  const int legendX[curveCount] = {40, 230, 420, 610, 810};
   fputs("<g class=\"legend\">\n", out);
-  for (int c = 0; c < 4; ++c) {
+  for (int c = 0; c < curveCount; ++c) {
     const CurveStyle& s = styles[c];
     int x = legendX[c];
     fprintf(out, "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", x, legendY, x + 36, legendY);

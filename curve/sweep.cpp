@@ -11,7 +11,7 @@
 
 namespace curve {
 
-const char* const decoderNames[decoderCount] = {"reference", "under_test", "unquantised"};
+const char* const decoderNames[decoderCount] = {"reference", "under_test", "under_test_precise", "unquantised"};
 
 namespace {
 
@@ -134,17 +134,20 @@ int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
     makeAndDecode(batch, channel, count, 0, threads);
     for (std::thread& worker : workers) worker.join();
 
-    // The libraries are not reentrant: each runs on one thread, the two side by side
-    // when there is a second core for it.
-    if (threads >= 2) {
-      std::thread underTest(decodeWithLibrary, std::ref(batch), setup.libraries[1], underTestDecoder, count,
-                            channel.informationBits);
-      decodeWithLibrary(batch, setup.libraries[0], referenceDecoder, count, channel.informationBits);
-      underTest.join();
-    } else {
-      decodeWithLibrary(batch, setup.libraries[0], referenceDecoder, count, channel.informationBits);
-      decodeWithLibrary(batch, setup.libraries[1], underTestDecoder, count, channel.informationBits);
+    // The reference is not reentrant: each library decoder runs on one thread,
+    // side by side as far as there are cores for them.
+    std::vector<std::thread> libraryThreads;
+    for (int d = 1; d < libraryDecoders; ++d) {
+      if (static_cast<unsigned>(d) < threads) {
+        libraryThreads.emplace_back(decodeWithLibrary, std::ref(batch), setup.libraries[d], d, count,
+                                    channel.informationBits);
+      }
     }
+    decodeWithLibrary(batch, setup.libraries[0], referenceDecoder, count, channel.informationBits);
+    for (int d = 1; d < libraryDecoders; ++d)
+      if (static_cast<unsigned>(d) >= threads)
+        decodeWithLibrary(batch, setup.libraries[d], d, count, channel.informationBits);
+    for (std::thread& t : libraryThreads) t.join();
 
     // Frames are counted in order and the count stops where the rule says, so the
     // batch size does not show in the result.

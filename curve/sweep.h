@@ -1,5 +1,5 @@
-// One point of the sweep: frames made on every core, decoded by both libraries,
-// each from one thread at a time, and by the unquantised decoder on every core.
+// One point of the sweep: frames made on every core, decoded by both libraries
+// (the library under test with both its decoders), each from one thread at a time, and by the unquantised decoder on every core.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,15 @@
 
 namespace curve {
 
-enum DecoderIndex { referenceDecoder = 0, underTestDecoder = 1, unquantisedDecoder = 2, decoderCount = 3 };
+// The library under test's deconvolvePrecise is a decoder of its own.
+enum DecoderIndex {
+  referenceDecoder = 0,
+  underTestDecoder = 1,
+  underTestPreciseDecoder = 2,
+  unquantisedDecoder = 3,
+  decoderCount = 4
+};
+constexpr int libraryDecoders = 3;  // the ones bound from the libraries, indices 0..2
 // The names in the table, the CSV and the plot.
 extern const char* const decoderNames[decoderCount];
 
@@ -38,7 +46,7 @@ struct SweepSetup {
   int64_t errorTarget;  // frame errors every decoder must reach
   int64_t frameLimit;   // or at most this many frames
   int64_t frameMinimum; // frames a point runs at least (the benchmark's 1000 at its setting)
-  DeconvolveFunction libraries[2];  // reference, under test
+  DeconvolveFunction libraries[libraryDecoders];  // reference, under test, under test precise
   unsigned threads;
 };
 

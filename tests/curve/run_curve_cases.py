@@ -9,8 +9,9 @@ Group "arguments": --help, every bad argument and every missing library, each wi
 whole message, its exit status, and no file left behind.
 Group "sweep": short sweeps whose CSV and SVG are read back and checked: the benchmark's
 BER line at its setting, noiseless frames decoded exactly (also punctured, at the
-pattern's rate), BER falling as Eb/N0 rises, and the unquantised decoder never worse
-than the 8-bit ones beyond the statistical error.
+pattern's rate), BER falling as Eb/N0 rises, the unquantised decoder never worse
+than the 8-bit ones beyond the statistical error, and deconvolvePrecise as good as
+the unquantised decoder at rates 1/4, 1/2 and 3/4 within the bar and the statistics.
 """
 import argparse
 import concurrent.futures
@@ -40,7 +41,7 @@ WINDOWS = args.target == "windows"
 LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
 REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
 PROGRAM = os.path.basename(args.curve)
-DECODERS = ["reference", "under_test", "unquantised"]
+DECODERS = ["reference", "under_test", "under_test_precise", "unquantised"]
 HEADER = ["ebn0_db", "decoder", "frames", "bit_errors", "frame_errors", "ber", "fer", "mbit_per_s"]
 BENCHMARK_BER = "BER 485/3072000 (  0.000158) FER 111/1000 (     0.111)"
 SVG = "{http://www.w3.org/2000/svg}"
@@ -242,7 +243,7 @@ def check_unquantised_not_worse(points, order):
     of the difference are allowed."""
     for db in order:
         _, unquantised, unquantised_frames, _, _, _ = counts(points, db, "unquantised")
-        for d in ("reference", "under_test"):
+        for d in ("reference", "under_test", "under_test_precise"):
             _, quantised, quantised_frames, _, _, _ = counts(points, db, d)
             frames = max(1, unquantised_frames + quantised_frames)
             burst = max(1.0, (unquantised + quantised) / frames)
@@ -271,6 +272,31 @@ def check_noiseless(folder, pattern, rate, bits):
             expect(n == 150 and be == 0 and fe == 0, "%s at %g dB: %d frames, %d bit errors" % (d, db, n, be))
 
 
+def check_precise_agrees(folder, pattern, db):
+    """deconvolvePrecise against the unquantised decoder on the same frames: at most 5
+    percent more frame errors, beyond chance. The decoders see the same frames, so the
+    difference of their frame-error counts is the difference of the frames only one
+    of them gets wrong; its standard deviation under equal decoders is at most the
+    square root of their sum. Four of those are allowed besides the 5 percent, which
+    a decoder as good as the bar fails by chance about once in 30000 (and the seeds
+    are fixed, so the outcome is the same on every run). It is also never worse than
+    the reference beyond the same allowance."""
+    arguments = ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000", "--bits", "3072",
+                 "--seed", "5"]
+    if pattern:
+        arguments += ["--puncture", pattern]
+    out, order, points = sweep(folder, arguments)
+    precise = counts(points, db, "under_test_precise")[2]
+    unquantised = counts(points, db, "unquantised")[2]
+    reference = counts(points, db, "reference")[2]
+    expect(min(precise, unquantised) >= 100, "too few frame errors at %g dB: %d, %d" % (db, precise, unquantised))
+    allowed = 0.05 * unquantised + 4 * math.sqrt(precise + unquantised)
+    expect(precise - unquantised <= allowed, "precise %d frame errors, unquantised %d at %g dB (%s)"
+           % (precise, unquantised, db, pattern))
+    expect(precise - reference <= 4 * math.sqrt(precise + reference), "precise %d frame errors, reference %d"
+           % (precise, reference))
+
+
 def sweep_cases():
     return [
         ("short sweep", check_short_sweep),
@@ -278,6 +304,12 @@ def sweep_cases():
         ("noiseless", lambda folder: check_noiseless(folder, None, "rate 1/4", 3072)),
         ("noiseless 1110", lambda folder: check_noiseless(folder, "1110", "punctured 1110, rate 1/3", 1000)),
         ("noiseless 11001000", lambda folder: check_noiseless(folder, "11001000", "punctured 11001000, rate 2/3", 77)),
+        ("noiseless 1100", lambda folder: check_noiseless(folder, "1100", "punctured 1100, rate 1/2", 3072)),
+        ("noiseless 110010001000",
+         lambda folder: check_noiseless(folder, "110010001000", "punctured 110010001000, rate 3/4", 3072)),
+        ("precise agrees, rate 1/4", lambda folder: check_precise_agrees(folder, None, 3.0)),
+        ("precise agrees, rate 1/2", lambda folder: check_precise_agrees(folder, "1100", 3.0)),
+        ("precise agrees, rate 3/4", lambda folder: check_precise_agrees(folder, "110010001000", 4.5)),
     ]
 
 
