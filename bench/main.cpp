@@ -5,6 +5,7 @@
 
 #include "measurement.h"
 #include "platform/platform.h"
+#include "processor_family.h"
 #include "processor_report.h"
 #include "selection_file.h"
 #include "viterbi.h"
@@ -13,11 +14,6 @@
 namespace {
 
 using namespace bench;
-
-// The variants by selection digit; each is measured when cpuCaps holds the bit
-// that gates its digit (SSE2 always is).
-constexpr int variantCount = VITERBI_DIGIT_COUNT;
-const char* const variantNames[variantCount] = {"SSE2", "SSSE3", "SSE4.1", "AVX", "AVX2", "AVX512F"};
 
 // Largest frame the buffers hold, in information bits.
 constexpr size_t maxFrameBits = VITERBI_MAX_FRAME_BITS;
@@ -76,13 +72,17 @@ void measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunc
   runMeasurement(state, referenceDecoder, RunRole::reference);
   puts("\n-------------------------------------------------------------------------------");
 
-  for (int j = 0; j < variantCount; ++j) {
-    const uint32_t gate = VITERBI_DIGIT_GATE(j);
+  // The family's variants in order; each is measured when cpuCaps holds the bits
+  // that gate it.
+  const ProcessorFamily& family = thisFamily();
+  for (const MeasuredVariant* variant = family.variants; variant < family.variants + family.variantCount; ++variant) {
+    const int j = variant->digit;
+    const uint32_t gate = variant->gate;
     if ((static_cast<uint32_t>(cpuCaps) & gate) != gate) continue;
     if (folderState == 2) {
       writeSelection(selectionPath, j);
       initialize();
-      printf("\nTesting function \"%s\" (%s) from %s with %d calls...\n", "deconvolve", variantNames[j],
+      printf("\nTesting function \"%s\" (%s) from %s with %d calls...\n", "deconvolve", variant->name,
              platform::libraryUnderTestFileName, timedCalls);
     } else {
       printf("\nTesting function \"%s\" (auto) from %s with %d calls...\n", "deconvolve",

@@ -10,16 +10,6 @@ namespace bench {
 
 namespace {
 
-// In the order of their bits, lowest first.
-struct CapabilityFragment {
-  uint32_t bit;
-  const char* text;
-};
-const CapabilityFragment capabilityFragments[VITERBI_CAP_BITS] = {
-    {VITERBI_CAP_SSE3, ", SSE3"}, {VITERBI_CAP_SSSE3, ", SSSE3"}, {VITERBI_CAP_SSE41, ", SSE4.1"},
-    {VITERBI_CAP_SSE42, ", SSE4.2"}, {VITERBI_CAP_AVX, ", AVX"}, {VITERBI_CAP_AVX2, ", AVX2"},
-    {VITERBI_CAP_FMA3, ", FMA3"}, {VITERBI_CAP_AVX512, ", AVX512F+BW+VL"}};
-
 // Appends one PROCESSOR_* fact. A value too long for the usual buffer is read
 // whole and then cut, since a too small read leaves the buffer undefined.
 void appendProcessorFact(char* text, size_t size, const char* name) {
@@ -48,11 +38,20 @@ void appendText(char* text, size_t size, const char* more) {
   text[used + length] = '\0';
 }
 
-void formatInstructionSets(int32_t cpuCaps, char* text, size_t size) {
+void formatInstructionSets(const ProcessorFamily& family, int32_t cpuCaps, char* text, size_t size) {
   text[0] = '\0';
-  appendText(text, size, "Instruction sets: SSE2");
-  for (const CapabilityFragment& fragment : capabilityFragments)
-    if (static_cast<uint32_t>(cpuCaps) & fragment.bit) appendText(text, size, fragment.text);
+  appendText(text, size, family.lineStart);
+  bool any = false;
+  for (size_t n = 0; n < family.fragmentCount; ++n)
+    if (static_cast<uint32_t>(cpuCaps) & family.fragments[n].bit) {
+      appendText(text, size, family.fragments[n].text);
+      any = true;
+    }
+  if (!any && family.bare) appendText(text, size, family.bare);
+}
+
+void formatInstructionSets(int32_t cpuCaps, char* text, size_t size) {
+  formatInstructionSets(thisFamily(), cpuCaps, text, size);
 }
 
 int32_t describeProcessor(ViterbiGetCpuCapsFunction getCpuCaps, char* processorText,

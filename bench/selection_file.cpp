@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "viterbi_contract.h"
+#include "processor_family.h"
 
 namespace bench {
 
@@ -39,11 +39,11 @@ int readSelection(const char* path) {
   if (fread(&b, 1, 1, file) != 1) b = 0;
   fclose(file);
   unsigned char d = static_cast<unsigned char>(b - 0x30);  // a byte below '0' wraps and is refused
-  return d < VITERBI_DIGIT_COUNT ? d : -1;
+  return d <= thisFamily().highestDigit ? d : -1;
 }
 
 int writeSelection(const char* path, int value) {
-  if (value >= VITERBI_DIGIT_COUNT) return -1;
+  if (value > thisFamily().highestDigit) return -1;
   FILE* file = platform::openRegularFile(path, "rb+");
   if (!file) return 0;
   unsigned char b = value < 0 ? 'x' : static_cast<unsigned char>('0' + value);

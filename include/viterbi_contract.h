@@ -28,6 +28,8 @@
 #define VITERBI_DIGIT_AVX2 4
 #define VITERBI_DIGIT_AVX512F 5
 #define VITERBI_DIGIT_COUNT 6
+#define VITERBI_DIGIT_PORTABLE 6
+#define VITERBI_DIGIT_NEON 7
 
 /* The GetCPUCaps bit that must be set for a digit's variant to run; SSE2 needs
  * none (0), and so does any number that is no digit. */

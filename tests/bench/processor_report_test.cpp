@@ -12,7 +12,7 @@ namespace {
 
 using namespace bench;
 
-TEST(InstructionSets, OneFragmentPerSetBit) {
+TEST(InstructionSets, OneFragmentPerSetBitOnX86) {
   struct Case {
     int32_t caps;
     const char* text;
@@ -29,12 +29,53 @@ TEST(InstructionSets, OneFragmentPerSetBit) {
   };
   for (const Case& c : cases) {
     char text[instructionSetTextSize];
-    formatInstructionSets(c.caps, text, sizeof text);
+    formatInstructionSets(x86Family, c.caps, text, sizeof text);
     EXPECT_STREQ(text, c.text) << std::hex << c.caps;
   }
   char text[instructionSetTextSize];
-  formatInstructionSets(0xFF, text, sizeof text);
+  formatInstructionSets(x86Family, 0xFF, text, sizeof text);
   EXPECT_EQ(strlen(text), 83u);
+}
+
+// On ARM only bit 8 means something.
+TEST(InstructionSets, NeonOrNoneOnArm) {
+  struct Case {
+    int32_t caps;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Instruction sets: none"},    {VITERBI_CAP_NEON, "Instruction sets: NEON"},
+                        {0xFF, "Instruction sets: none"}, {0x1FF, "Instruction sets: NEON"},
+                        {0x200, "Instruction sets: none"}, {-1, "Instruction sets: NEON"}};
+  for (const Case& c : cases) {
+    char text[instructionSetTextSize];
+    formatInstructionSets(armFamily, c.caps, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << std::hex << c.caps;
+  }
+}
+
+// The family the benchmark is built for, its variants in the order they are
+// measured, each digit within the selection file's digits.
+TEST(InstructionSets, TheBuiltFamilysWords) {
+#if defined(__aarch64__) || defined(__arm__)
+  const ProcessorFamily& expected = armFamily;
+#else
+  const ProcessorFamily& expected = x86Family;
+#endif
+  EXPECT_EQ(&thisFamily(), &expected);
+  char built[instructionSetTextSize], family[instructionSetTextSize];
+  for (int32_t caps : {0, 0x3F, 0x100, -1}) {
+    formatInstructionSets(caps, built, sizeof built);
+    formatInstructionSets(expected, caps, family, sizeof family);
+    EXPECT_STREQ(built, family) << std::hex << caps;
+  }
+  ASSERT_GT(expected.variantCount, 0u);
+  for (size_t n = 0; n < expected.variantCount; ++n) {
+    EXPECT_LE(expected.variants[n].digit, expected.highestDigit) << expected.variants[n].name;
+    if (n > 0) {
+      EXPECT_GT(expected.variants[n].digit, expected.variants[n - 1].digit);
+    }
+  }
+  EXPECT_EQ(expected.variants[0].gate, 0u) << "the first variant runs everywhere";
 }
 
 TEST(AppendText, StopsAtTheEndOfTheBuffer) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "bench/processor_family.h"
 #include "bench/selection_file.h"
 #include "tests/support/special_entries.h"
 
@@ -115,8 +116,10 @@ TEST_F(SelectionFolder, ReadSelection) {
     std::string content;
     int selection;
   };
-  const Case cases[] = {{"0", 0},  {"5", 5},  {"3abc", 3}, {"6", -1}, {"/", -1},
-                        {"x", -1}, {"q", -1}, {"", -1},    {std::string(1, '\0'), -1}};
+  // The family's digits: 0..5 on x86, 0..7 on ARM.
+  const int top = thisFamily().highestDigit;
+  const Case cases[] = {{"0", 0},  {"5", 5},  {"3abc", 3}, {std::to_string(top), top}, {std::to_string(top + 1), -1},
+                        {"/", -1}, {"x", -1}, {"q", -1},   {"", -1},                   {std::string(1, '\0'), -1}};
   for (const Case& c : cases) {
     std::string path = file(c.content);
     EXPECT_EQ(readSelection(path.c_str()), c.selection) << "'" << c.content << "'";
@@ -157,9 +160,12 @@ TEST_F(SelectionFolder, WriteSelection) {
     int value, result;
     std::string after;
   };
-  const Case cases[] = {{"3abc", 1, 1, "1abc"}, {"3abc", 6, -1, "3abc"}, {"3abc", 99, -1, "3abc"},
-                        {"3abc", -1, 1, "xabc"}, {"7", -2, 1, "x"},       {"", 0, 1, "0"},
-                        {"", 5, 1, "5"},         {"", -1, 1, "x"},        {"", 6, -1, ""}};
+  const int top = thisFamily().highestDigit;
+  const std::string topText = std::to_string(top);
+  const Case cases[] = {{"3abc", 1, 1, "1abc"}, {"3abc", top + 1, -1, "3abc"}, {"3abc", 99, -1, "3abc"},
+                        {"3abc", -1, 1, "xabc"}, {"7", -2, 1, "x"},             {"", 0, 1, "0"},
+                        {"", 5, 1, "5"},         {"", top, 1, topText},         {"", -1, 1, "x"},
+                        {"", top + 1, -1, ""}};
   for (const Case& c : cases) {
     std::string path = file(c.before);
     EXPECT_EQ(writeSelection(path.c_str(), c.value), c.result) << "'" << c.before << "' " << c.value;
@@ -170,7 +176,7 @@ TEST_F(SelectionFolder, WriteSelection) {
 TEST_F(SelectionFolder, WriteSelectionNeverCreates) {
   std::string path = (root_ / "viterbi.txt").string();
   EXPECT_EQ(writeSelection(path.c_str(), 3), 0);
-  EXPECT_EQ(writeSelection(path.c_str(), 6), -1);
+  EXPECT_EQ(writeSelection(path.c_str(), thisFamily().highestDigit + 1), -1);
   EXPECT_FALSE(fs::exists(path));
   fs::create_directory(path);
   EXPECT_EQ(writeSelection(path.c_str(), 3), 0);
