@@ -77,7 +77,7 @@ void reportVersusReference(benchmark::State& state, double bitsPerIteration, dou
 // Which of a variant's decoders a row times: deconvolve's, or deconvolvePrecise's.
 auto decoderOf(const viterbi::Variant* v, bool precise) {
   return [v, precise](viterbi::Workspace& workspace, uint32_t frameBits, const int32_t* symbols, uint8_t* output) {
-    return precise ? v->decodePrecise(workspace, frameBits, symbols, output)
+    return precise ? viterbi::decodePreciseWith(*v, workspace, frameBits, symbols, output)
                    : viterbi::decodeWith(*v, workspace, frameBits, symbols, output);
   };
 }

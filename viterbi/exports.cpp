@@ -35,11 +35,7 @@ LIBRARY_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols
 
 LIBRARY_EXPORT int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_t,
                                          uint8_t* outputBits) {
-  auto precise = [](const viterbi::Variant& variant, viterbi::Workspace& workspace, uint32_t bits,
-                    const int32_t* symbols, uint8_t* output) {
-    return variant.decodePrecise(workspace, bits, symbols, output);
-  };
-  return decodeAtExport(precise, frameBits, softSymbols, outputBits);
+  return decodeAtExport(viterbi::decodePreciseWith, frameBits, softSymbols, outputBits);
 }
 
 LIBRARY_EXPORT int32_t initialize(void) {

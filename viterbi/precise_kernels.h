@@ -1,21 +1,24 @@
-// The precise decoder (deconvolvePrecise) compiled once per instruction set, and
-// its portable form. Each decodes one frame with the contract of the exact ones
-// (kernels.h), but with full-resolution decisions (precise_core.h); each needs its
+// The precise decoder's forward passes (deconvolvePrecise, precise_core.h): one
+// per instruction set in the x86 folder, and the portable one; each with the
+// table of where it puts each state's decision, for the traceback. Each needs its
 // instruction set (and the ones below it) at run time.
 #pragma once
-
-#include <cstdint>
 
 #include "decoder_core.h"
 
 namespace viterbi {
 
-int32_t decodePrecisePortable(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                              uint8_t* outputBits);
-int32_t decodePreciseSse2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
-int32_t decodePreciseSsse3(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
-int32_t decodePreciseSse41(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
-int32_t decodePreciseAvx(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
-int32_t decodePreciseAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits);
+// Decisions in butterfly order (butterflyOrderLayout).
+void forwardPrecisePortable(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+
+#ifdef VITERBI_FAMILY_X86
+void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardPreciseSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardPreciseSse41(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardPreciseAvx(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardPreciseAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+extern const TracebackTable precise128Layout;   // the 128-bit kernels'
+extern const TracebackTable preciseAvx2Layout;  // the AVX2 kernel's cycling layouts
+#endif
 
 }  // namespace viterbi

@@ -8,10 +8,11 @@
 namespace viterbi {
 
 namespace {
-
 constexpr unsigned naturalOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+}  // namespace
 
-void forwardPrecisePortable(uint64_t* decisions, unsigned stepCount, const int32_t* softSymbols) {
+void forwardPrecisePortable(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  uint64_t* decisions = workspace.decisions;
   constexpr PreciseStartMetrics start = makePreciseStartMetrics();
   uint16_t pm[64], next[64];
   memcpy(pm, start.words, sizeof pm);
@@ -32,16 +33,6 @@ void forwardPrecisePortable(uint64_t* decisions, unsigned stepCount, const int32
     decisions[t] = even | uint64_t{odd} << 32;
     memcpy(pm, next, sizeof pm);
   }
-}
-
-}  // namespace
-
-int32_t decodePrecisePortable(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                              uint8_t* outputBits) {
-  if (frameBits > maxFrameBits) return 1;
-  forwardPrecisePortable(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBackPortable(frameBits, workspace.decisions, butterflyOrderLayout, outputBits);
-  return 0;
 }
 
 }  // namespace viterbi

@@ -33,17 +33,24 @@ std::atomic<const Variant*> active{nullptr};
 // variant runs the AVX2 precise kernel: it has no 512-bit one.
 const Variant variants[] = {
 #ifdef VITERBI_FAMILY_X86
-    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, forwardAvx512, &rotatingLayout, traceBackX86, decodePreciseAvx2},
-    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, forwardAvx2, &cyclingLayout, traceBackX86, decodePreciseAvx2},
-    {"AVX", VITERBI_DIGIT_AVX, needsAvx, forwardAvx, &butterflyOrderLayout, traceBackX86, decodePreciseAvx},
-    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, forwardSse41, &butterflyOrderLayout, traceBackX86, decodePreciseSse41},
-    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, forwardSsse3, &butterflyOrderLayout, traceBackX86, decodePreciseSsse3},
-    {"SSE2", VITERBI_DIGIT_SSE2, 0, forwardSse2, &butterflyOrderLayout, traceBackX86, decodePreciseSse2},
+    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, forwardAvx512, &rotatingLayout, traceBackX86,
+     forwardPreciseAvx2, &preciseAvx2Layout},
+    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, forwardAvx2, &cyclingLayout, traceBackX86,
+     forwardPreciseAvx2, &preciseAvx2Layout},
+    {"AVX", VITERBI_DIGIT_AVX, needsAvx, forwardAvx, &butterflyOrderLayout, traceBackX86,
+     forwardPreciseAvx, &precise128Layout},
+    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, forwardSse41, &butterflyOrderLayout, traceBackX86,
+     forwardPreciseSse41, &precise128Layout},
+    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, forwardSsse3, &butterflyOrderLayout, traceBackX86,
+     forwardPreciseSsse3, &precise128Layout},
+    {"SSE2", VITERBI_DIGIT_SSE2, 0, forwardSse2, &butterflyOrderLayout, traceBackX86,
+     forwardPreciseSse2, &precise128Layout},
 #else
     // A processor with no family folder and, so far, no portable kernel: this row
     // refuses every frame. The portable kernel's row takes its place, last in the
     // table and after every family's rows (it needs nothing).
-    {"none", -1, 0, nullptr, &butterflyOrderLayout, traceBackPortable, decodePrecisePortable},
+    {"none", -1, 0, nullptr, &butterflyOrderLayout, traceBackPortable,
+     forwardPrecisePortable, &butterflyOrderLayout},
 #endif
 };
 const unsigned variantCount = sizeof variants / sizeof variants[0];

@@ -16,7 +16,10 @@ struct Variant {
   ForwardFunction forward;          // the kernel; null only in a build with no kernel at all
   const TracebackTable* decisions;  // where forward puts each state's decision
   TraceBackFunction traceBack;      // the fastest traceback of its family for that layout
-  DecodeFunction decodePrecise;     // deconvolvePrecise with this instruction set (precise_kernels.h)
+  // deconvolvePrecise with this instruction set: its kernel and decision layout
+  // (precise_kernels.h), traced back with the traceback above.
+  ForwardFunction preciseForward;
+  const TracebackTable* preciseDecisions;
 };
 
 // Best first; the last ones need nothing.
@@ -34,6 +37,15 @@ inline int32_t decodeWith(const Variant& variant, Workspace& workspace, uint32_t
   if (frameBits > maxFrameBits || !variant.forward) return 1;
   variant.forward(workspace, frameBits + tailSteps, softSymbols);
   variant.traceBack(frameBits, workspace.decisions, *variant.decisions, outputBits);
+  return 0;
+}
+
+// The same with the variant's precise decoder (deconvolvePrecise, precise_core.h).
+inline int32_t decodePreciseWith(const Variant& variant, Workspace& workspace, uint32_t frameBits,
+                                 const int32_t* softSymbols, uint8_t* outputBits) {
+  if (frameBits > maxFrameBits || !variant.preciseForward) return 1;
+  variant.preciseForward(workspace, frameBits + tailSteps, softSymbols);
+  variant.traceBack(frameBits, workspace.decisions, *variant.preciseDecisions, outputBits);
   return 0;
 }
 

@@ -24,7 +24,7 @@ DecoderEntry preciseVariantEntry(const viterbi::Variant& variant, const std::str
   entry.kind = Kind::variant;
   auto workspace = std::make_shared<viterbi::Workspace>();
   entry.decode = [&variant, workspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
-    return variant.decodePrecise(*workspace, frameBits, symbols, out);
+    return viterbi::decodePreciseWith(variant, *workspace, frameBits, symbols, out);
   };
   entry.missing = [&variant]() -> std::string {
     if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)

@@ -13,7 +13,8 @@ namespace viterbi {
 // The precise decoder has no AVX-512 kernel; the row carries the portable one.
 #ifdef VITERBI_FAMILY_X86
 const Variant emulatedVariants[] = {
-    {"AVX512F_emulated", -1, 0, forwardAvx512Emulated, &rotatingLayout, traceBackX86, decodePrecisePortable},
+    {"AVX512F_emulated", -1, 0, forwardAvx512Emulated, &rotatingLayout, traceBackX86,
+     forwardPrecisePortable, &butterflyOrderLayout},
 };
 const unsigned emulatedVariantCount = sizeof emulatedVariants / sizeof emulatedVariants[0];
 #else

@@ -51,11 +51,15 @@ const unsigned lengths[] = {0,   1,   7,   8,   9,   100, 143, 144, 150, 239, 24
 class Traceback : public ::testing::TestWithParam<unsigned> {
  protected:
   const viterbi::Variant& variant() const { return viterbi::variants[GetParam()]; }
+  // Through the layouts of both of the row's kernels, deconvolve's and
+  // deconvolvePrecise's.
   void expectPlain(unsigned frameBits, const std::vector<uint64_t>& words, const std::string& what) const {
-    const std::vector<uint8_t> plain = plainTraceBack(frameBits, words, *variant().decisions);
-    EXPECT_EQ(tracedBack(variant().traceBack, frameBits, words, *variant().decisions), plain) << what;
-    EXPECT_EQ(tracedBack(viterbi::traceBackPortable, frameBits, words, *variant().decisions), plain)
-        << what << ", portable";
+    for (const TracebackTable* layout : {variant().decisions, variant().preciseDecisions}) {
+      const std::string which = what + (layout == variant().decisions ? "" : ", precise layout");
+      const std::vector<uint8_t> plain = plainTraceBack(frameBits, words, *layout);
+      EXPECT_EQ(tracedBack(variant().traceBack, frameBits, words, *layout), plain) << which;
+      EXPECT_EQ(tracedBack(viterbi::traceBackPortable, frameBits, words, *layout), plain) << which << ", portable";
+    }
   }
 };
 
@@ -90,10 +94,11 @@ std::string variantName(const ::testing::TestParamInfo<unsigned>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryVariant, Traceback, ::testing::Range(0u, viterbi::variantCount), variantName);
 
-// Every layout's table holds, in each row, the 64 states at 64 different bits.
+// Every layout's table (of both kernels of a row) holds, in each row, the 64 states at 64 different bits.
 TEST(DecisionLayouts, PlaceEveryStateAtItsOwnBit) {
-  for (unsigned i = 0; i < viterbi::variantCount; ++i) {
-    const TracebackTable& table = *viterbi::variants[i].decisions;
+  for (unsigned i = 0; i < 2 * viterbi::variantCount; ++i) {
+    const viterbi::Variant& variant = viterbi::variants[i / 2];
+    const TracebackTable& table = i % 2 == 0 ? *variant.decisions : *variant.preciseDecisions;
     ASSERT_GE(table.period, 1u);
     ASSERT_LE(table.period, viterbi::maxLayoutPeriod);
     for (unsigned row = 0; row < table.period; ++row) {
@@ -101,7 +106,7 @@ TEST(DecisionLayouts, PlaceEveryStateAtItsOwnBit) {
       for (unsigned history = 0; history < 64; ++history) {
         const unsigned bit = table.rows[row][history];
         ASSERT_LT(bit, 64u);
-        EXPECT_FALSE(taken[bit]) << viterbi::variants[i].name << ", row " << row << ", bit " << bit;
+        EXPECT_FALSE(taken[bit]) << variant.name << (i % 2 ? " precise" : "") << ", row " << row << ", bit " << bit;
         taken[bit] = true;
         for (unsigned high = 1; high < 4; ++high) EXPECT_EQ(table.rows[row][history + 64 * high], bit);
       }

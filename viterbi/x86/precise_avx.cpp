@@ -4,8 +4,8 @@
 
 namespace viterbi {
 
-int32_t decodePreciseAvx(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return decodePrecise128(workspace, frameBits, softSymbols, outputBits);
+void forwardPreciseAvx(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  Kernel128::forward(workspace.decisions, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -146,11 +146,10 @@ constexpr TracebackTable cycling16Table = makePreciseTracebackTable<Kernel>();
 
 }  // namespace
 
-int32_t decodePreciseAvx2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  if (frameBits > maxFrameBits) return 1;
-  Kernel::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBackX86(frameBits, workspace.decisions, cycling16Table, outputBits);
-  return 0;
+const TracebackTable preciseAvx2Layout = cycling16Table;
+
+void forwardPreciseAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  Kernel::forward(workspace.decisions, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -110,16 +110,10 @@ struct PreciseOps128 {
 };
 
 using Kernel128 = PreciseKernel<PreciseOps128>;
-constexpr TracebackTable groupOrder128Table = makePreciseTracebackTable<Kernel128>();
-
-// Frame: the forward pass, then the shared traceback.
-inline int32_t decodePrecise128(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols,
-                                uint8_t* outputBits) {
-  if (frameBits > maxFrameBits) return 1;
-  Kernel128::forward(workspace.decisions, frameBits + tailSteps, softSymbols);
-  traceBackX86(frameBits, workspace.decisions, groupOrder128Table, outputBits);
-  return 0;
-}
 
 }  // namespace
+
+// Decisions of group g at bits 16 g ..: eight of even successors, eight of odd.
+constexpr TracebackTable precise128LayoutTable = makePreciseTracebackTable<Kernel128>();
+
 }  // namespace viterbi

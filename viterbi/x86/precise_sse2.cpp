@@ -4,8 +4,11 @@
 
 namespace viterbi {
 
-int32_t decodePreciseSse2(Workspace& workspace, uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
-  return decodePrecise128(workspace, frameBits, softSymbols, outputBits);
+// The one copy of the 128-bit kernels' table.
+const TracebackTable precise128Layout = precise128LayoutTable;
+
+void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  Kernel128::forward(workspace.decisions, stepCount, softSymbols);
 }
 
 }  // namespace viterbi
