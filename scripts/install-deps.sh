@@ -2,6 +2,9 @@
 # Installs what a fresh Debian machine lacks for building and testing:
 #   install-deps.sh          native build (compiler, CMake, Ninja, GoogleTest, Google Benchmark)
 #   install-deps.sh windows  also the MinGW-w64 cross compilers and Wine
+#   install-deps.sh arm      also the aarch64 and armhf cross compilers with their C
+#                            libraries, qemu-user to run their tests, GoogleTest's
+#                            sources, SIMDe, and llvm (llvm-mca, for the cost estimates)
 #   install-deps.sh all      everything the test command needs: the above, clang
 #                            with its libFuzzer runtime for the fuzz run, SIMDe
 set -eu
@@ -23,6 +26,16 @@ if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   # Debian's wine64 package puts wine64 in /usr/lib/wine, off the PATH.
   command -v wine64 >/dev/null 2>&1 || command -v wine >/dev/null 2>&1 ||
     [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
+fi
+if [ "${1:-}" = arm ] || [ "${1:-}" = all ]; then
+  need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+  need /usr/aarch64-linux-gnu/include/stdio.h libc6-dev-arm64-cross
+  need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+  need /usr/arm-linux-gnueabihf/include/stdio.h libc6-dev-armhf-cross
+  need qemu-aarch64 qemu-user
+  need qemu-arm qemu-user
+  need llvm-mca llvm
+  need /usr/include/simde/x86/sse2.h libsimde-dev
 fi
 if [ "${1:-}" = all ]; then
   need clang++ clang

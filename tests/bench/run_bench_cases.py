@@ -32,10 +32,14 @@ for fake in ["full", "without-initialize", "without-deconvolve", "without-getcpu
              "reference-without-deconvolve"]:
     parser.add_argument("--fake-" + fake, required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
 
 WINDOWS = args.target == "windows"
+ARM = args.family == "arm"
+EMULATOR = args.emulator.split()
 LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
 REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
 PROGRAM = os.path.basename(args.bench)
@@ -70,21 +74,33 @@ def read_contract():
 
 
 CONTRACT, GATES = read_contract()
-# The printed fragment of each capability bit, lowest bit first.
-FRAGMENTS = [(CONTRACT["CAP_SSE3"], ", SSE3"), (CONTRACT["CAP_SSSE3"], ", SSSE3"),
-             (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
-             (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
-             (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
-# The printed name of each variant in digit order, with the bit that gates it (SSE2: none).
-VARIANTS = [(name, GATES.get(CONTRACT["DIGIT_" + digit], 0)) for name, digit in
-            [("SSE2", "SSE2"), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE41"), ("AVX", "AVX"), ("AVX2", "AVX2"),
-             ("AVX512F", "AVX512F")]]
-assert [CONTRACT["DIGIT_" + d] for d in ("SSE2", "SSSE3", "SSE41", "AVX", "AVX2", "AVX512F")] == list(range(6))
+# The instruction-set line: its start, the printed fragment of each capability bit,
+# lowest bit first, and what stands for none (x86: nothing, SSE2 is always there).
+# The variants the program measures in order: name, digit and the bits that gate it.
+if ARM:
+    SETS_START, SETS_BARE = "Instruction sets:", " none"
+    FRAGMENTS = [(CONTRACT["CAP_NEON"], " NEON")]
+    VARIANTS = [("portable", CONTRACT["DIGIT_PORTABLE"], 0),
+                ("NEON", CONTRACT["DIGIT_NEON"], CONTRACT["CAP_NEON"])]
+else:
+    SETS_START, SETS_BARE = "Instruction sets: SSE2", ""
+    FRAGMENTS = [(CONTRACT["CAP_SSE3"], ", SSE3"), (CONTRACT["CAP_SSSE3"], ", SSSE3"),
+                 (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
+                 (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
+                 (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
+    VARIANTS = [(name, CONTRACT["DIGIT_" + digit], GATES.get(CONTRACT["DIGIT_" + digit], 0)) for name, digit in
+                [("SSE2", "SSE2"), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE41"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+                 ("AVX512F", "AVX512F")]]
+    assert [CONTRACT["DIGIT_" + d] for d in ("SSE2", "SSSE3", "SSE41", "AVX", "AVX2", "AVX512F")] == list(range(6))
+
+
+def sets_line(caps):
+    fragments = "".join(f for bit, f in FRAGMENTS if caps & bit)
+    return SETS_START + (fragments or SETS_BARE)
 
 
 def report(caps, identifier=IDENTIFIER, level=LEVEL, revision=REVISION):
-    sets = "Instruction sets: SSE2" + "".join(f for bit, f in FRAGMENTS if caps & bit)
-    return "\n%s\nCPU Level: %s / Revision: %s\n%s\n\n" % (identifier, level, revision, sets)
+    return "\n%s\nCPU Level: %s / Revision: %s\n%s\n\n" % (identifier, level, revision, sets_line(caps))
 
 
 def timing(under_test_faster):
@@ -107,11 +123,12 @@ def under_test_run(label, ber=ZERO_BER, faster=True):
 
 def measured(caps):
     """Digits of the variants that a capability word lets run, in order."""
-    return [str(j) for j, (_, gate) in enumerate(VARIANTS) if caps & gate == gate]
+    return [str(digit) for _, digit, gate in VARIANTS if caps & gate == gate]
 
 
 def variant_runs(caps, **kw):
-    return "".join(under_test_run(VARIANTS[int(j)][0], **kw) for j in measured(caps))
+    names = {str(digit): name for name, digit, _ in VARIANTS}
+    return "".join(under_test_run(names[j], **kw) for j in measured(caps))
 
 
 def auto_output(caps, reference_ber=ZERO_BER):
@@ -194,6 +211,8 @@ def long_config(length):
 
 
 def cpuinfo_facts():
+    if ARM:
+        return arm_cpuinfo_facts()
     facts = {}
     with open("/proc/cpuinfo") as info:
         for line in info:
@@ -206,6 +225,30 @@ def cpuinfo_facts():
     architecture = "Intel64" if vendor == "GenuineIntel" else "AMD64"
     return ("%s Family %d Model %d Stepping %d, %s" % (architecture, family, model, stepping, vendor),
             "%d" % family, "%02x%02x" % (model, stepping))
+
+
+def arm_cpuinfo_facts():
+    """What the program makes of ARM Linux's /proc/cpuinfo; under qemu-user the file
+    is the host's, which has none of these fields: "unknown" and nothing else."""
+    facts = {}
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if not line.strip() and facts:
+                break
+            key, _, value = line.partition(":")
+            if key.strip() in ("CPU architecture", "CPU implementer", "CPU variant", "CPU part", "CPU revision"):
+                facts.setdefault(key.strip(), int(value.strip(), 0))
+    if "CPU implementer" not in facts and "CPU part" not in facts:
+        return "unknown", "", ""
+    identifier = "ARMv%d" % facts["CPU architecture"] if "CPU architecture" in facts else "ARM"
+    if "CPU implementer" in facts:
+        identifier += " Implementer 0x%02x" % facts["CPU implementer"]
+    if "CPU part" in facts:
+        identifier += " Part 0x%03x" % facts["CPU part"]
+    level = "%d" % facts["CPU architecture"] if "CPU architecture" in facts else ""
+    revision = ("r%dp%d" % (facts["CPU variant"], facts["CPU revision"])
+                if "CPU variant" in facts and "CPU revision" in facts else "")
+    return identifier, level, revision
 
 
 def cases():
@@ -270,7 +313,7 @@ def cases():
                   facts={"PROCESSOR_IDENTIFIER": "", "PROCESSOR_LEVEL": "", "PROCESSOR_REVISION": ""}))
     long_identifier = "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel " + "z" * 250
     c.append(Case("identifier_too_long", "environment",
-                  BANNER + "\n" + long_identifier[:255] + "\n" + "Instruction sets: SSE2\n\n"
+                  BANNER + "\n" + long_identifier[:255] + "\n" + sets_line(0) + "\n\n"
                   + "Could't load reference %s!\n" % REFERENCE + PROMPT,
                   log=["GetCPUCaps"], reference=None,
                   facts={"PROCESSOR_IDENTIFIER": long_identifier, "PROCESSOR_LEVEL": "6",
@@ -431,7 +474,7 @@ def run_program(case, folder, environment):
     env.update(case.facts)
     for attempt in range(50):
         try:
-            return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+            return subprocess.run(EMULATOR + ["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                   capture_output=True, timeout=TIMEOUT)
         except OSError as error:
             # Another case's copy, open for writing while this one forked, keeps the

@@ -34,6 +34,7 @@ parser.add_argument("--curve", required=True)
 parser.add_argument("--library", required=True)
 parser.add_argument("--reference", required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
 
@@ -64,7 +65,7 @@ def run(folder, arguments, libraries=(LIBRARY, REFERENCE)):
     if WINDOWS:
         command = ["bash", args.wine_run, PROGRAM] + arguments
     else:
-        command = ["./" + PROGRAM] + arguments
+        command = args.emulator.split() + ["./" + PROGRAM] + arguments
     for attempt in range(50):
         try:
             result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)

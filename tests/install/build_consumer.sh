@@ -5,6 +5,8 @@
 # nothing on the library path, or under Wine with the installed DLL beside it.
 set -eu
 kind=$1 prefix=$2 library=$3 method=$4 work=$5 version=$6
+# A Linux cross build (ARM): its toolchain file, and what runs its programs.
+toolchain=${7:-} emulator=${8:-}
 source=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work"
 mkdir -p "$work/src/model"
@@ -17,6 +19,9 @@ if [ "$kind" = windows ]; then
   # project's toolchain, with the installed tree as one more root.
   printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' \
     "$source/cmake/mingw-w64.cmake" "$prefix" >"$work/toolchain.cmake"
+  args+=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
+elif [ -n "$toolchain" ]; then
+  printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' "$toolchain" "$prefix" >"$work/toolchain.cmake"
   args+=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
 fi
 args+=(-DCMAKE_PREFIX_PATH="$prefix")
@@ -32,10 +37,13 @@ if [ "$kind" = windows ]; then
   bash "$source/cmake/wine-run.sh" consumer.exe </dev/null >output.txt || rc=$?
   tr -d '\r' <output.txt
 else
-  ldd ./consumer >ldd.txt
+  # The dynamic loader's own account of what it binds (what ldd shows), under the
+  # emulator for a cross build.
+  read -r -a run <<<"$emulator"
+  env -i PATH=/usr/bin:/bin LD_TRACE_LOADED_OBJECTS=1 "${run[@]}" ./consumer >ldd.txt
   if ! grep -q "$library.so.1 => $prefix/lib/" ldd.txt; then
     echo "consumer does not bind the installed $library:"; cat ldd.txt; exit 1
   fi
-  env -i PATH=/usr/bin:/bin ./consumer </dev/null || rc=$?
+  env -i PATH=/usr/bin:/bin "${run[@]}" ./consumer </dev/null || rc=$?
 fi
 exit $rc

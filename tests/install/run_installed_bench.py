@@ -22,13 +22,19 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
 parser.add_argument("--prefix", required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
+EMULATOR = args.emulator.split()
 
 WINDOWS = args.target == "windows"
 LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
 REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
-VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
-            ("AVX512F", "AVX512F+BW+VL")]
+if args.family == "arm":  # the portable variant always, NEON when listed
+    VARIANTS = [("portable", None), ("NEON", "NEON")]
+else:
+    VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
+                ("AVX512F", "AVX512F+BW+VL")]
 
 
 def run(folder, appdata):
@@ -38,7 +44,7 @@ def run(folder, appdata):
         return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
     env = {"PATH": "/usr/bin:/bin", "LOCALAPPDATA": appdata, "HOME": folder}
-    return subprocess.run([os.path.join(args.prefix, "bin", "viterbi_bench")], cwd=folder, env=env,
+    return subprocess.run(EMULATOR + [os.path.join(args.prefix, "bin", "viterbi_bench")], cwd=folder, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
 
 

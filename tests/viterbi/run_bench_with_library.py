@@ -25,7 +25,10 @@ parser.add_argument("--bench", required=True)
 parser.add_argument("--library", required=True)
 parser.add_argument("--reference", required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
+EMULATOR = args.emulator.split()
 
 WINDOWS = args.target == "windows"
 LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
@@ -34,8 +37,12 @@ PROGRAM = os.path.basename(args.bench)
 SELECTION = b"2"
 # Variants in the order the program measures them, with the instruction set that
 # must be listed for each; SSE2 needs none.
-VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
-            ("AVX512F", "AVX512F+BW+VL")]
+# ARM: the portable variant always, NEON when listed; the line lists NEON or "none".
+if args.family == "arm":
+    FIRST, VARIANTS = None, [("portable", None), ("NEON", "NEON")]
+else:
+    FIRST, VARIANTS = "SSE2", [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"),
+                               ("AVX2", "AVX2"), ("AVX512F", "AVX512F+BW+VL")]
 
 
 def windows_path(path):
@@ -49,7 +56,7 @@ def run(folder, appdata):
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LOCALAPPDATA": appdata,
            "XDG_CONFIG_HOME": os.path.join(folder, "config"), "HOME": os.path.join(folder, "home")}
-    return subprocess.run(["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+    return subprocess.run(EMULATOR + ["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=1200)
 
 
@@ -59,8 +66,8 @@ def check(output):
     if not sets_line:
         return ["no instruction-set line"]
     listed = sets_line.group(1).split(", ")
-    if listed[0] != "SSE2":
-        problems.append("instruction sets do not start with SSE2: %r" % listed)
+    if FIRST and listed[0] != FIRST:
+        problems.append("instruction sets do not start with %s: %r" % (FIRST, listed))
     expected = [name for name, needs in VARIANTS if needs is None or needs in listed]
 
     if "Inifile of" in output:

@@ -20,7 +20,9 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
 parser.add_argument("--test-program", required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
+EMULATOR = args.emulator.split()
 
 WINDOWS = args.target == "windows"
 FILTER = "--gtest_filter=TestingLibrary.InitializeWithAPreparedSelectionFolder"
@@ -50,7 +52,7 @@ def run(folder, appdata):
         return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     env = dict(os.environ, VITERBI_TEST_PREPARED_APPDATA=appdata)
-    return subprocess.run(["./" + program, FILTER], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+    return subprocess.run(EMULATOR + ["./" + program, FILTER], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=TIMEOUT)
 
 
