@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "tests/support/bound_library.h"
-#include "tests/viterbi/emulated_variants.h"
 #include "viterbi/cpu_caps.h"
+#include "viterbi/precise_kernels.h"
 #include "viterbi/variants.h"
 
 namespace decoders {
@@ -53,6 +53,12 @@ DecoderEntry shippedEntry() {
   return entry;
 }
 
+// The portable precise kernel with the portable traceback, on every processor
+// family (where a family has kernels of its own, no row of the table has it).
+const viterbi::Variant portableRow = {"Portable", -1, 0, nullptr, &viterbi::butterflyOrderLayout,
+                                      viterbi::traceBackPortable, viterbi::forwardPrecisePortable,
+                                      &viterbi::butterflyOrderLayout};
+
 }  // namespace
 
 const std::vector<DecoderEntry>& preciseEntries() {
@@ -60,7 +66,7 @@ const std::vector<DecoderEntry>& preciseEntries() {
     std::vector<DecoderEntry> list;
     for (unsigned i = 0; i < viterbi::variantCount; ++i)
       list.push_back(preciseVariantEntry(viterbi::variants[i], viterbi::variants[i].name));
-    list.push_back(preciseVariantEntry(viterbi::emulatedVariants[0], "Portable"));
+    list.push_back(preciseVariantEntry(portableRow, "Portable"));
     list.push_back(shippedEntry());
     return list;
   }();

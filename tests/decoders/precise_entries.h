@@ -1,7 +1,6 @@
 // Every precise decoder the precise suite runs against its scalar model: each
-// variant's precise kernel called directly in a workspace of its own (the
-// emulated row's is the portable kernel), and the shipped library's
-// deconvolvePrecise bound by name.
+// variant's precise kernel called directly in a workspace of its own, the
+// portable kernel, and the shipped library's deconvolvePrecise bound by name.
 #pragma once
 
 #include <vector>
