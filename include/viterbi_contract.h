@@ -31,14 +31,15 @@
 #define VITERBI_DIGIT_PORTABLE 6
 #define VITERBI_DIGIT_NEON 7
 
-/* The GetCPUCaps bit that must be set for a digit's variant to run; SSE2 needs
- * none (0), and so does any number that is no digit. */
+/* The GetCPUCaps bit that must be set for a digit's variant to run; SSE2 and the
+ * portable variant need none (0), and so does any number that is no digit. */
 #define VITERBI_DIGIT_GATE(digit)                                 \
   ((digit) == VITERBI_DIGIT_SSSE3     ? VITERBI_CAP_SSSE3         \
    : (digit) == VITERBI_DIGIT_SSE41   ? VITERBI_CAP_SSE41         \
    : (digit) == VITERBI_DIGIT_AVX     ? VITERBI_CAP_AVX           \
    : (digit) == VITERBI_DIGIT_AVX2    ? VITERBI_CAP_AVX2          \
    : (digit) == VITERBI_DIGIT_AVX512F ? VITERBI_CAP_AVX512        \
+   : (digit) == VITERBI_DIGIT_NEON    ? VITERBI_CAP_NEON          \
                                       : 0)
 
 #endif /* VITERBI_CONTRACT_H */

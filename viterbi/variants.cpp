@@ -7,7 +7,12 @@
 
 #include "cpu_caps.h"
 #include "platform/platform.h"
+#include "portable_kernel.h"
 #include "precise_kernels.h"
+#ifdef VITERBI_FAMILY_ARM
+#include "viterbi/arm/arm_kernels.h"
+#include "viterbi/arm/neon_layout.h"
+#endif
 #ifdef VITERBI_FAMILY_X86
 #include "viterbi/x86/decision_layouts.h"
 #include "viterbi/x86/traceback_x86.h"
@@ -45,13 +50,15 @@ const Variant variants[] = {
      forwardPreciseSsse3, &precise128Layout},
     {"SSE2", VITERBI_DIGIT_SSE2, 0, forwardSse2, &butterflyOrderLayout, traceBackX86,
      forwardPreciseSse2, &precise128Layout},
-#else
-    // A processor with no family folder and, so far, no portable kernel: this row
-    // refuses every frame. The portable kernel's row takes its place, last in the
-    // table and after every family's rows (it needs nothing).
-    {"none", -1, 0, nullptr, &butterflyOrderLayout, traceBackPortable,
+#endif
+#ifdef VITERBI_FAMILY_ARM
+    {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackPortable,
      forwardPrecisePortable, &butterflyOrderLayout},
 #endif
+    // Every build, last: it needs nothing, so on a processor with any other
+    // variant it runs only when the selection file asks for it.
+    {"portable", VITERBI_DIGIT_PORTABLE, 0, forwardPortable, &butterflyOrderLayout, traceBackPortable,
+     forwardPrecisePortable, &butterflyOrderLayout},
 };
 const unsigned variantCount = sizeof variants / sizeof variants[0];
 
@@ -93,7 +100,9 @@ int readSelectionDigit() {
   if (!file) return -1;
   const int byte = fgetc(file);
   fclose(file);
-  return byte >= '0' && byte < '0' + VITERBI_DIGIT_COUNT ? byte - '0' : -1;
+  for (const Variant& variant : variants)
+    if (variant.digit >= 0 && byte == '0' + variant.digit) return variant.digit;
+  return -1;
 }
 
 void applySelection() {

@@ -82,7 +82,7 @@ TEST(ReportedCaps, AgreeWithWhatTheDispatchRuns) {
   for (unsigned i = 0; i < variantCount; ++i) {
     const Variant& v = variants[i];
     const bool runs = (v.requiredCaps & ~features) == 0;
-    if (v.digit != VITERBI_DIGIT_SSE2) {
+    if (VITERBI_DIGIT_GATE(v.digit) != 0) {
       EXPECT_EQ((caps & VITERBI_DIGIT_GATE(v.digit)) != 0, runs) << v.name;
     }
     EXPECT_EQ(&variantFor(v.digit, features) == &v, runs) << v.name;

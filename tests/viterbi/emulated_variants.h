@@ -9,6 +9,10 @@ namespace viterbi {
 
 // The AVX512F kernel source compiled without AVX-512 (SIMDe's portable forms).
 void forwardAvx512Emulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+// The NEON kernel source through SIMDe's NEON, with the AArch64 operations and
+// with the ARMv7 forms.
+void forwardNeonEmulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardNeonArmv7Emulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 extern const Variant emulatedVariants[];
 extern const unsigned emulatedVariantCount;

@@ -24,14 +24,16 @@ TEST(VariantSelection, DigitsPickTheirVariantOrTheBestThatRuns) {
       {noAvx2, 3, "AVX"},     {noAvx2, 1, "SSSE3"},  {sse41Only, 4, "SSE4.1"}, {sse41Only, 3, "SSE4.1"},
       {sse41Only, 0, "SSE2"}, {0, 4, "SSE2"},        {0, 1, "SSE2"},         {0, -1, "SSE2"},
       {capSsse3, 1, "SSE2"},  // SSSE3 without SSE3 does not count
+      {all, 6, "portable"},   {0, 6, "portable"},    {all, 7, "AVX2"},       {0, 7, "SSE2"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(variantFor(c.digit, c.features).name, c.variant)
         << "digit " << c.digit << ", features " << std::hex << c.features;
 }
 
-TEST(VariantSelection, TableEndsWithSse2) {
-  EXPECT_STREQ(variants[variantCount - 1].name, "SSE2");
+// The portable variant comes after SSE2, so that it runs only when asked for.
+TEST(VariantSelection, Sse2IsTheBestThatNeedsNothing) {
+  EXPECT_STREQ(bestVariant(0).name, "SSE2");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The dispatch table's shape, whatever families the build holds: best first, each
-// selection digit at most once and within the contract's digits, the last row
-// needing nothing, and the dispatch choosing what the table says.
+// selection digit at most once and one character, the last row the portable
+// variant (it needs nothing), and the dispatch choosing what the table says.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -22,7 +22,7 @@ TEST(VariantTable, IsBestFirstWithEachDigitOnce) {
     EXPECT_NE(v.decisions, nullptr) << v.name;
     EXPECT_NE(v.traceBack, nullptr) << v.name;
     EXPECT_GE(v.digit, 0) << v.name;
-    EXPECT_LT(v.digit, VITERBI_DIGIT_COUNT) << v.name;
+    EXPECT_LE(v.digit, 9) << v.name << ": a selection digit is one character";
     EXPECT_TRUE(digits.insert(v.digit).second) << v.name << ": digit " << v.digit << " twice";
     if (i > 0) {
       EXPECT_EQ(v.requiredCaps & ~variants[i - 1].requiredCaps, 0u)
@@ -30,6 +30,8 @@ TEST(VariantTable, IsBestFirstWithEachDigitOnce) {
     }
   }
   EXPECT_EQ(variants[variantCount - 1].requiredCaps, 0u);
+  EXPECT_STREQ(variants[variantCount - 1].name, "portable");
+  EXPECT_EQ(variants[variantCount - 1].digit, VITERBI_DIGIT_PORTABLE);
   EXPECT_STREQ(bestVariant(processorFeatures()).name, variantFor(-1, processorFeatures()).name);
 }
 
