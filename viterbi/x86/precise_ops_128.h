@@ -5,6 +5,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <tmmintrin.h>  // used only where the including file enables SSSE3
 
 #include <cstdint>
 #include <cstring>
@@ -55,14 +56,40 @@ constexpr bool spread128Found() {
 }
 static_assert(spread128Found(), "every group's metrics are one dword shuffle of the record");
 
+// With SSSE3 a byte shuffle spreads a record of the eight metrics in code-word
+// order, so the records are half as long and need no swapped copy.
+constexpr unsigned naturalRecordOrder128[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+struct ByteSpreadIndices {
+  alignas(16) uint8_t bytes[4][2][16];  // [group][complement]
+};
+constexpr ByteSpreadIndices makeByteSpreadIndices() {
+  ByteSpreadIndices indices{};
+  for (unsigned g = 0; g < 4; ++g)
+    for (unsigned complement = 0; complement < 2; ++complement)
+      for (unsigned i = 0; i < 8; ++i) {
+        const unsigned c = codeWordOf(8 * g + i) ^ (complement ? 7 : 0);
+        indices.bytes[g][complement][2 * i] = static_cast<uint8_t>(2 * c);
+        indices.bytes[g][complement][2 * i + 1] = static_cast<uint8_t>(2 * c + 1);
+      }
+  return indices;
+}
+constexpr ByteSpreadIndices byteSpreadIndices = makeByteSpreadIndices();
+
+// byteShuffles: the record's spread by SSSE3's byte shuffle, else by SSE2's dword
+// shuffles.
+template <bool byteShuffles>
 struct PreciseOps128 {
   using Vec = __m128i;
   static constexpr unsigned lanes = 8;
   static constexpr unsigned phases = 1;
   static constexpr const PreciseLayout* layouts = stateOrder128;
-  static constexpr unsigned recordWords = 16;
+  static constexpr unsigned recordWords = byteShuffles ? 8 : 16;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    preciseRecords<RecordOps128, true>(symbols, count, precise128RecordOrder, out);
+    if constexpr (byteShuffles) {
+      preciseRecords<RecordOps128, false>(symbols, count, naturalRecordOrder128, out);
+    } else {
+      preciseRecords<RecordOps128, true>(symbols, count, precise128RecordOrder, out);
+    }
   }
 
   struct Constants {};
@@ -78,6 +105,12 @@ struct PreciseOps128 {
   // half of the record.
   template <unsigned>
   static void spread(const uint16_t* record, const Constants&, unsigned g, Vec& bm, Vec& bmc) {
+    if constexpr (byteShuffles) {
+      const Vec metrics = load(record);
+      bm = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(byteSpreadIndices.bytes[g][0])));
+      bmc = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(byteSpreadIndices.bytes[g][1])));
+      return;
+    }
     switch (g) {
       case 0: return spreadGroup<0>(record, bm, bmc);
       case 1: return spreadGroup<1>(record, bm, bmc);
@@ -109,7 +142,8 @@ struct PreciseOps128 {
   static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 16 * g + 8 * x + lane; }
 };
 
-using Kernel128 = PreciseKernel<PreciseOps128>;
+using Kernel128 = PreciseKernel<PreciseOps128<false>>;
+using Kernel128Ssse3 = PreciseKernel<PreciseOps128<true>>;
 
 }  // namespace
 

@@ -1,11 +1,12 @@
-// The precise decoder compiled for SSSE3: the 128-bit precise kernel.
+// The precise decoder compiled for SSSE3: the 128-bit precise kernel, its records spread
+// by byte shuffles.
 #include "viterbi/precise_kernels.h"
 #include "viterbi/x86/precise_ops_128.h"
 
 namespace viterbi {
 
 void forwardPreciseSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  Kernel128::forward(workspace.decisions, stepCount, softSymbols);
+  Kernel128Ssse3::forward(workspace.decisions, stepCount, softSymbols);
 }
 
 }  // namespace viterbi
