@@ -5,7 +5,6 @@
 
 #include "tests/support/bound_library.h"
 #include "viterbi/cpu_caps.h"
-#include "viterbi/precise_kernels.h"
 #include "viterbi/variants.h"
 
 namespace decoders {
@@ -53,12 +52,6 @@ DecoderEntry shippedEntry() {
   return entry;
 }
 
-// The portable precise kernel with the portable traceback, on every processor
-// family (where a family has kernels of its own, no row of the table has it).
-const viterbi::Variant portableRow = {"Portable", -1, 0, nullptr, &viterbi::butterflyOrderLayout,
-                                      viterbi::traceBackPortable, viterbi::forwardPrecisePortable,
-                                      &viterbi::butterflyOrderLayout};
-
 }  // namespace
 
 const std::vector<DecoderEntry>& preciseEntries() {
@@ -66,7 +59,6 @@ const std::vector<DecoderEntry>& preciseEntries() {
     std::vector<DecoderEntry> list;
     for (unsigned i = 0; i < viterbi::variantCount; ++i)
       list.push_back(preciseVariantEntry(viterbi::variants[i], viterbi::variants[i].name));
-    list.push_back(preciseVariantEntry(portableRow, "Portable"));
     list.push_back(shippedEntry());
     return list;
   }();

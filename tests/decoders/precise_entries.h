@@ -1,6 +1,7 @@
 // Every precise decoder the precise suite runs against its scalar model: each
-// variant's precise kernel called directly in a workspace of its own, the
-// portable kernel, and the shipped library's deconvolvePrecise bound by name.
+// row's precise kernel called directly in a workspace of its own (the portable
+// row's is the portable one), and the shipped library's deconvolvePrecise bound
+// by name.
 #pragma once
 
 #include <vector>
