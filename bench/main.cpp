@@ -21,27 +21,56 @@ constexpr size_t inputIntsBytes = 4 * (maxFrameBits + 6) * sizeof(int32_t);  // 
 constexpr size_t packedBytes = maxFrameBits / 8 + 1;                          // 1153
 constexpr size_t bufferAlignment = 64;
 
-// Everything after binding both libraries: buffers, selection, the runs.
-void measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunction decoder,
+// What the interruption cleanup puts back while a variant's digit is in the
+// selection file: written only between holdInterruptions and releaseInterruptions.
+char restorePath[selectionPathSize];
+unsigned char restoreByte = 0;
+volatile bool restoreArmed = false;
+
+// Runs in the signal handler (Linux) or the console event's thread (Windows).
+void putSelectionBack() {
+  if (restoreArmed) platform::writeFirstByte(restorePath, restoreByte);
+}
+
+// writeSelection, and what an interruption must put back from then on.
+void writeGuardedSelection(const char* path, int value, bool armed, int savedSelection) {
+  platform::holdInterruptions();
+  writeSelection(path, value);
+  if (armed) {
+    snprintf(restorePath, sizeof restorePath, "%s", path);
+    restoreByte = savedSelection < 0 ? 'x' : static_cast<unsigned char>('0' + savedSelection);
+  }
+  restoreArmed = armed;
+  platform::releaseInterruptions();
+}
+
+// Exit statuses: every failure of binding or allocation ends at the closing prompt
+// with its message, and then with this status.
+constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
+
+// Everything after binding both libraries: buffers, selection, the runs. Returns
+// exitDone or exitFailed.
+int measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunction decoder,
                       ViterbiInitializeFunction initialize, int32_t cpuCaps, int64_t frequency) {
   BenchState state{};
   state.inputInts = static_cast<int32_t*>(platform::allocateAligned(inputIntsBytes, bufferAlignment));
   if (!state.inputInts) {
     puts("Allocation of inputInts array failed");
-    return;
+    return exitFailed;
   }
   state.originalBits = static_cast<uint8_t*>(platform::allocateAligned(packedBytes, bufferAlignment));
   if (!state.originalBits) {
     puts("Allocation of originalBits array failed");
     platform::freeAligned(state.inputInts);
-    return;
+    return exitFailed;
   }
   state.decodedBits = static_cast<uint8_t*>(platform::allocateAligned(packedBytes, bufferAlignment));
   if (!state.decodedBits) {
     puts("Allocation of decodedBits array failed\n");
     platform::freeAligned(state.originalBits);
     platform::freeAligned(state.inputInts);
-    return;
+    return exitFailed;
   }
 
   char selectionPath[selectionPathSize];
@@ -80,7 +109,7 @@ void measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunc
     const uint32_t gate = variant->gate;
     if ((static_cast<uint32_t>(cpuCaps) & gate) != gate) continue;
     if (folderState == 2) {
-      writeSelection(selectionPath, j);
+      writeGuardedSelection(selectionPath, j, true, savedSelection);
       initialize();
       printf("\nTesting function \"%s\" (%s) from %s with %d calls...\n", "deconvolve", variant->name,
              platform::libraryUnderTestFileName, timedCalls);
@@ -91,38 +120,39 @@ void measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunc
     runMeasurement(state, decoder, RunRole::underTest);
     if (folderState != 2) break;  // the library chose by itself: one run
   }
-  if (folderState == 2) writeSelection(selectionPath, savedSelection);
+  if (folderState == 2) writeGuardedSelection(selectionPath, savedSelection, false, savedSelection);
 
   platform::freeAligned(state.originalBits);
   platform::freeAligned(state.decodedBits);
   platform::freeAligned(state.inputInts);
+  return exitDone;
 }
 
-// Binds both libraries and runs the measurements; returns at the first failure,
-// each printed as one message.
-void runBenchmark(int64_t frequency) {
+// Binds both libraries and runs the measurements; returns exitFailed at the first
+// failure, each printed as one message, else exitDone.
+int runBenchmark(int64_t frequency) {
   platform::LibraryHandle underTest = platform::loadLibrary(platform::libraryUnderTestFileName);
   if (!underTest) {
     printf("Could't load %s!\n", platform::libraryUnderTestFileName);
-    return;
+    return exitFailed;
   }
   auto initialize =
       reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(underTest, "initialize"));
   if (!initialize) {
     puts("Entrypoint 'initialize' not found.");
-    return;
+    return exitFailed;
   }
   auto decoder =
       reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(underTest, "deconvolve"));
   if (!decoder) {
     printf("Entrypoint '%s' not found.\n", "deconvolve");
-    return;
+    return exitFailed;
   }
   auto getCpuCaps =
       reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(underTest, "GetCPUCaps"));
   if (!getCpuCaps) {
     puts("Entrypoint 'GetCPUCaps' not found.");
-    return;
+    return exitFailed;
   }
 
   char processorText[processorTextSize];
@@ -134,31 +164,38 @@ void runBenchmark(int64_t frequency) {
   if (!reference) {
     printf("Could't load reference %s!\n", platform::referenceLibraryFileName);
     platform::releaseLibrary(underTest);
-    return;
+    return exitFailed;
   }
   auto referenceDecoder =
       reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(reference, "deconvolve"));
   if (!referenceDecoder) {
     printf("Entrypoint '%s' not found.\n", "deconvolve");
     platform::releaseLibrary(underTest);
-    return;
+    return exitFailed;
   }
 
-  measureLibraries(referenceDecoder, decoder, initialize, cpuCaps, frequency);
+  int status = measureLibraries(referenceDecoder, decoder, initialize, cpuCaps, frequency);
   platform::releaseLibrary(reference);
   platform::releaseLibrary(underTest);
+  return status;
 }
 
 }  // namespace
 
 int main() {
+  platform::openMissingStandardStreams();
+  // However the run is ended short of a crash (Ctrl-C, SIGTERM, SIGHUP, the console
+  // closed), the selection file gets back what it held at start-up.
+  platform::setInterruptionCleanup(putSelectionBack);
   int64_t frequency = platform::counterFrequency();
   platform::sleepMilliseconds(1000);
   puts("viterbi - test & benchmark");
   fflush(stdout);
-  runBenchmark(frequency);
+  int status = runBenchmark(frequency);
   puts("\n\nPress a key");
   fflush(stdout);
   getchar();
-  return 0;
+  // A report that did not reach its reader is a failure too.
+  if (fflush(stdout) != 0 || ferror(stdout)) status = exitFailed;
+  return status;
 }

@@ -84,19 +84,24 @@ void printBenchmarkLines(const PointResult& point) {
   }
 }
 
-int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLibrary& underTest) {
-  FILE* csv = fopen(options.csvPath, "wb");
-  if (!csv) {
+// Opens both outputs before the sweep, so that a folder that cannot take them is
+// known at once; prints why not and returns non-zero.
+int beginOutputs(const CurveOptions& options, platform::OutputFile& csv, platform::OutputFile& svg) {
+  if (platform::beginOutput(options.csvPath, csv) != 0) {
     fprintf(stderr, "viterbi_curve: cannot write %s\n", options.csvPath);
-    return exitNoFile;
+    return 1;
   }
-  FILE* svg = fopen(options.svgPath, "wb");
-  if (!svg) {
+  if (platform::beginOutput(options.svgPath, svg) != 0) {
     fprintf(stderr, "viterbi_curve: cannot write %s\n", options.svgPath);
-    fclose(csv);
-    remove(options.csvPath);
-    return exitNoFile;
+    platform::abandonOutput(csv);
+    return 1;
   }
+  return 0;
+}
+
+int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLibrary& underTest) {
+  platform::OutputFile csv, svg;
+  if (beginOutputs(options, csv, svg) != 0) return exitNoFile;
 
   SweepSetup setup{};
   setup.channel = bench::ChannelSettings{options.bits, 0.0, options.keep.empty() ? nullptr : options.keep.data(),
@@ -130,10 +135,8 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
     int64_t start = platform::counterNow();
     if (runPoint(setup, db, points[k]) != 0) {
       fprintf(stderr, "\nviterbi_curve: out of memory for the frames of a batch\n");
-      fclose(csv);
-      fclose(svg);
-      remove(options.csvPath);
-      remove(options.svgPath);
+      platform::abandonOutput(csv);
+      platform::abandonOutput(svg);
       return exitNoFile;
     }
     const PointResult& p = points[k];
@@ -152,31 +155,46 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
 
   char title[160];
   snprintf(title, sizeof title, "DAB K=7 code, %s, %u-bit frames, seed %u", code, options.bits, options.seed);
-  int written = writeCsv(csv, points, options.bits) | writeSvg(svg, points, options.bits, title);
-  written |= fclose(csv) != 0;
-  written |= fclose(svg) != 0;
-  if (written != 0) {
+  // Both written out before either replaces its target, so that a full disk leaves
+  // the earlier pair as it was.
+  bool written = writeCsv(csv.file, points, options.bits) == 0 && writeSvg(svg.file, points, options.bits, title) == 0;
+  written = written && fflush(csv.file) == 0 && fflush(svg.file) == 0;
+  if (!written) {
+    platform::abandonOutput(csv);
+    platform::abandonOutput(svg);
+  } else {
+    written = platform::finishOutput(csv) == 0;
+    written = platform::finishOutput(svg) == 0 && written;
+  }
+  if (!written) {
     fprintf(stderr, "viterbi_curve: writing %s or %s failed\n", options.csvPath, options.svgPath);
-    remove(options.csvPath);
-    remove(options.svgPath);
     return exitNoFile;
   }
   printf("\nSweep took %.1f s. Wrote %s and %s.\n", sweepSeconds, options.csvPath, options.svgPath);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "viterbi_curve: standard output could not be written\n");
+    return exitNoFile;
+  }
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardStreams();
   CurveOptions options;
   char message[256];
   int parsed = parseOptions(argc, argv, options, message, sizeof message);
   if (parsed == parsedHelp) {
     fputs(helpText(), stdout);
-    return 0;
+    return fflush(stdout) != 0 || ferror(stdout) ? exitNoFile : 0;
   }
   if (parsed == parseFailed) {
     fprintf(stderr, "viterbi_curve: %s\n", message);
+    return exitBadArguments;
+  }
+  if (platform::sameFile(options.csvPath, options.svgPath)) {
+    fprintf(stderr, "viterbi_curve: --csv %s and --svg %s are the same file\n", options.csvPath, options.svgPath);
     return exitBadArguments;
   }
 
@@ -187,6 +205,8 @@ int main(int argc, char** argv) {
     platform::releaseLibrary(underTest.handle);
     return exitNoLibrary;
   }
+  // Ctrl-C, SIGTERM or a closed console leave the earlier results and nothing else.
+  platform::setInterruptionCleanup(platform::removeUnfinishedOutputs);
   int status = run(options, reference.deconvolve, underTest);
   platform::releaseLibrary(reference.handle);
   platform::releaseLibrary(underTest.handle);

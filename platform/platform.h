@@ -108,4 +108,64 @@ FILE* openRegularFile(const char* path, const char* mode);
 // Makes a FIFO at path (mkfifo); false where the system has none (Windows). For tests.
 bool makeFifo(const char* path);
 
+
+// --- Standard streams -----------------------------------------------------------
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed, so that
+// no file the program opens later takes the place of one (a table printed on
+// standard output would otherwise land in it). Call first thing in main.
+void openMissingStandardStreams();
+
+// --- Output files written whole ---------------------------------------------------
+// A result file that appears complete or not at all: the bytes go to a new file in
+// the target's folder, renamed over the target only when all of them are written
+// (rename / MoveFileExA with MOVEFILE_REPLACE_EXISTING). A target that exists and
+// is no regular file (a device, a FIFO, /dev/stdout, the file standard output or
+// standard error is written to) is written in place, appended to, and never
+// renamed over or removed. A symbolic link to a regular file stays: the file it
+// names is replaced.
+constexpr size_t outputPathSize = 1024;
+struct OutputFile {
+  FILE* file;  // where to write
+  bool inPlace;
+  int slot;    // of the new file among those removeUnfinishedOutputs removes; -1 none
+  char target[outputPathSize];
+  char temporary[outputPathSize];
+};
+// Returns 0 with output.file open; 1 when the target's folder cannot take a new
+// file (or the target cannot be opened in place, or a path is too long).
+int beginOutput(const char* path, OutputFile& output);
+// Closes the file and renames the new file over the target. Returns 0 when every
+// byte reached the target; 1 when not (the new file is removed, the target is as
+// it was, apart from what was written to one that is written in place).
+int finishOutput(OutputFile& output);
+// Closes the file and removes the new one; a target written in place is only closed.
+void abandonOutput(OutputFile& output);
+// Removes every new file not yet renamed over its target. Safe inside the
+// interruption cleanup below.
+void removeUnfinishedOutputs();
+// Whether two paths name the same file: the same file (device and inode / volume
+// and file index) where both exist, else the same full path once the folders are
+// resolved ("./a.csv" and "a.csv" are the same).
+bool sameFile(const char* a, const char* b);
+
+// --- Ending on an interruption ------------------------------------------------------
+// Installs `cleanup` for Ctrl-C, SIGTERM and SIGHUP (Linux) or for the console's
+// Ctrl-C, Ctrl-Break, close, logoff and shutdown events (SetConsoleCtrlHandler).
+// It runs once; then the process ends as it would have without it: by the same
+// signal on Linux, with status STATUS_CONTROL_C_EXIT (0xC000013A) on Windows.
+// Linux: it runs in the signal handler, so it may make async-signal-safe calls only
+// (removeUnfinishedOutputs and writeFirstByte are). Windows: it runs on the thread
+// the system starts for the event, while the program's threads go on.
+void setInterruptionCleanup(void (*cleanup)());
+// Between holdInterruptions and releaseInterruptions on a thread the cleanup does
+// not start, so that it sees a change made there whole or not at all. Linux: the
+// three signals are blocked in that thread. Windows: a lock that the cleanup takes
+// and, once it ran, keeps until the process ends.
+void holdInterruptions();
+void releaseInterruptions();
+// Writes byte 0 of an existing regular file, unbuffered (open + pwrite / CreateFileA
+// + WriteFile). Never creates, truncates or waits on the file. false when it cannot.
+// Safe inside the interruption cleanup.
+bool writeFirstByte(const char* path, unsigned char byte);
+
 }  // namespace platform

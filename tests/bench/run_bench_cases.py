@@ -11,20 +11,23 @@ change) and the log of calls that the fake library keeps.
 """
 import argparse
 import concurrent.futures
-import errno
 import difflib
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_runner import Target, read_contract_header, windows_path  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
-parser.add_argument("--group", choices=["binding", "selection", "environment", "all"], default="all")
+parser.add_argument("--group", choices=["binding", "selection", "environment", "ending", "all"], default="all")
 parser.add_argument("--case", help="run only the named case")
 parser.add_argument("--bench", required=True)
 parser.add_argument("--reference", required=True)
@@ -37,11 +40,11 @@ parser.add_argument("--emulator", default="", help="what runs a program of the t
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
 
-WINDOWS = args.target == "windows"
+TARGET = Target(args.target, args.wine_run, args.emulator)
+WINDOWS = TARGET.windows
 ARM = args.family == "arm"
-EMULATOR = args.emulator.split()
-LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
-REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
+LIBRARY = TARGET.library_file("viterbi")
+REFERENCE = TARGET.library_file("viterbi_vesk")
 PROGRAM = os.path.basename(args.bench)
 
 # --- Expected output ------------------------------------------------------------------
@@ -60,20 +63,7 @@ REVISION = "3100"
 FACTS = {"PROCESSOR_IDENTIFIER": IDENTIFIER, "PROCESSOR_LEVEL": LEVEL, "PROCESSOR_REVISION": REVISION}
 
 
-def read_contract():
-    """The GetCPUCaps bits, the selection digits and each digit's gating bit, as the
-    public header viterbi_contract.h defines them."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "viterbi_contract.h")
-    with open(path) as header:
-        text = header.read()
-    values = {name: int(value, 0) for name, value in
-              re.findall(r"^#define VITERBI_(\w+) (0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
-    gates = {values[digit]: values[cap] for digit, cap in
-             re.findall(r"\(digit\) == VITERBI_(DIGIT_\w+) +\? VITERBI_(CAP_\w+)", text)}
-    return values, gates
-
-
-CONTRACT, GATES = read_contract()
+CONTRACT, GATES, DIGITS = read_contract_header()
 # The instruction-set line: its start, the printed fragment of each capability bit,
 # lowest bit first, and what stands for none (x86: nothing, SSE2 is always there).
 # The variants the program measures in order: name, digit and the bits that gate it.
@@ -88,10 +78,14 @@ else:
                  (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
                  (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
                  (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
-    VARIANTS = [(name, CONTRACT["DIGIT_" + digit], GATES.get(CONTRACT["DIGIT_" + digit], 0)) for name, digit in
-                [("SSE2", "SSE2"), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE41"), ("AVX", "AVX"), ("AVX2", "AVX2"),
-                 ("AVX512F", "AVX512F")]]
-    assert [CONTRACT["DIGIT_" + d] for d in ("SSE2", "SSSE3", "SSE41", "AVX", "AVX2", "AVX512F")] == list(range(6))
+    # The x86 benchmark's variants, learned from the header: SSE2 (no bit needed) and
+    # every digit gated by one of the x86 bits above; other families' digits are not its.
+    X86_CAPS = {bit for bit, _ in FRAGMENTS}
+    PRINTED = {"SSE41": "SSE4.1"}
+    VARIANTS = [(PRINTED.get(name, name), digit, GATES.get(digit, 0))
+                for name, digit in sorted(DIGITS.items(), key=lambda d: d[1])
+                if GATES.get(digit) in X86_CAPS or digit == CONTRACT["DIGIT_SSE2"]]
+    assert [name for name, _, _ in VARIANTS] == ["SSE2", "SSSE3", "SSE4.1", "AVX", "AVX2", "AVX512F"], VARIANTS
 
 
 def sets_line(caps):
@@ -160,11 +154,14 @@ AUTO_LOG = auto_log()
 
 # --- Cases ----------------------------------------------------------------------------
 
+# The messages of the failure paths, after which the program ends with status 1.
+FAILURE_MESSAGE = re.compile(r"^(Could't load|Entrypoint '.*' not found\.|Allocation of )", re.M)
+
 
 class Case:
     def __init__(self, name, group, output, log=(), library="full", reference="fake", caps="0",
                  root="{S}/appdata", folder=True, selection=None, selection_after=None, facts=FACTS,
-                 environment=None, only=None, any_ratio=False, prepare=None):
+                 environment=None, only=None, any_ratio=False, prepare=None, status=None, interrupt=None, redirect=None):
         self.name, self.group, self.output, self.log = name, group, output, list(log)
         self.library, self.reference, self.caps = library, reference, caps
         # root: the folder that holds "viterbi" (a template, "{S}" the settings tree, or a
@@ -179,6 +176,16 @@ class Case:
         # Windows program.
         self.facts, self.environment, self.only = facts, environment or {}, only
         self.any_ratio, self.prepare = any_ratio, prepare
+        # status: the exit status expected, by default 1 on the failure paths (their
+        # messages) and 0 otherwise; interrupt: (signal, log line) to send the signal
+        # once the fake's call log holds the line (the run is then mid-way), after
+        # which the program ends by the signal.
+        if status is None:
+            status = 1 if FAILURE_MESSAGE.search(output) else 0
+        self.status, self.interrupt = status, interrupt
+        # redirect: a shell redirection of the program's standard output (">&-"); what
+        # it prints then is not seen.
+        self.redirect = redirect
 
 
 def path_of_length(root, length, windows_value):
@@ -355,6 +362,31 @@ def cases():
     c.append(Case("long_appdata_has_no_fallback", "environment", auto_output(0x04), log=AUTO_LOG,
                   caps="0x04", root=long_appdata(239), selection=b"4", selection_after=b"4",
                   prepare=config_home_selection, only="linux"))
+
+    # However the run ends short of a crash, the selection file gets its byte back: the
+    # signals arrive while the second variant is measured (digit 1 in the file). The
+    # fake decodes for real there, so that a run lasts long enough to be caught.
+    # Under Wine, SIGINT arrives as the console's Ctrl-C event; SIGTERM and SIGHUP end
+    # a Windows program as TerminateProcess does, which no program can catch.
+    interrupted = variant_output(0x3F, ber=REFERENCE_BER, faster=False)
+    # STATUS_CONTROL_C_EXIT, as Wine hands its low byte on.
+    CONTROL_C_EXIT = 0x3A
+    endings = [("sigint", signal.SIGINT, None)]
+    if not WINDOWS:
+        endings += [("sigterm", signal.SIGTERM, None), ("sighup", signal.SIGHUP, None)]
+    for name, number, only in endings:
+        c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x3F decode", selection=b"2abc",
+                      selection_after=b"2abc", any_ratio=True, interrupt=(number, "initialize 1"),
+                      status=CONTROL_C_EXIT if WINDOWS else -number, only=only))
+    c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x3F decode",
+                  selection=b"q", selection_after=b"x", any_ratio=True, interrupt=(signal.SIGTERM, "initialize 2"),
+                  status=-signal.SIGTERM, only="linux"))
+    # Standard output closed: the null device takes its place (under Wine the program
+    # has a handle whose writes fail, a failure). Full: the report is lost, a failure.
+    c.append(Case("closed_output", "ending", "", log=variant_log(0x01), caps="0x01", selection=b"3",
+                  selection_after=b"3", redirect=">&-", status=1 if WINDOWS else 0))
+    c.append(Case("full_output", "ending", "", log=variant_log(0x01), caps="0x01", selection=b"3",
+                  selection_after=b"3", redirect=">/dev/full", status=1))
     return [case for case in c if case.only in (None, args.target)]
 
 
@@ -374,10 +406,6 @@ def config_home_selection(settings):
 
 # Seconds a run may take; a program that waits on the selection file fails here.
 TIMEOUT = 300
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def snapshot(root):
@@ -461,27 +489,44 @@ def prepare_settings(case, settings):
 
 
 def run_program(case, folder, environment):
+    """Runs the program to its end, or interrupts it as the case says; returns (exit
+    status, standard output, standard error). Natively the status of a program ended
+    by a signal is minus the signal."""
     if WINDOWS:
         appdata = environment["LOCALAPPDATA"]
-        steps = ["set LOCALAPPDATA=" + (windows_path(appdata) if appdata else "")]
+        variables = {"LOCALAPPDATA": windows_path(appdata) if appdata else None}
         for name in ("PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL", "PROCESSOR_REVISION"):
-            steps.append("set %s=%s" % (name, case.facts.get(name, "")))
-        command = "&& ".join(steps) + "&& " + PROGRAM
-        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    env.update({name: value for name, value in environment.items() if value is not None})
-    env.update(case.facts)
-    for attempt in range(50):
+            variables[name] = case.facts.get(name, "")
+    else:
+        variables = {name: value for name, value in environment.items() if value is not None}
+        variables.update(case.facts)
+    if not case.interrupt:
+        return TARGET.run(PROGRAM, cwd=folder, environment=variables, redirect=case.redirect, timeout=TIMEOUT)
+    signal_number, line = case.interrupt
+    log_path = os.path.join(folder, "fake_calls.log")
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = TARGET.start(PROGRAM, cwd=folder, environment=variables, stdout=out, stderr=err)
+        sent = False
         try:
-            return subprocess.run(EMULATOR + ["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=TIMEOUT)
-        except OSError as error:
-            # Another case's copy, open for writing while this one forked, keeps the
-            # program "busy" for a moment: try again.
-            if error.errno != errno.ETXTBSY or attempt == 49:
-                raise
-            time.sleep(0.1)
+            deadline = time.time() + TIMEOUT
+            while process.poll() is None and time.time() < deadline:
+                if os.path.exists(log_path) and line in open(log_path).read().split("\n"):
+                    pid = TARGET.program_process(process, folder, PROGRAM)
+                    if pid is not None:
+                        os.kill(pid, signal_number)
+                        sent = True
+                        break
+                time.sleep(0.005)
+            process.wait(timeout=TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        out.seek(0)
+        err.seek(0)
+        if not sent:
+            raise RuntimeError("the program ended before the signal could be sent: %r" % err.read())
+        return process.returncode, out.read(), err.read()
 
 
 def check(case):
@@ -493,10 +538,10 @@ def check(case):
         copy_libraries(case, folder)
         root, environment = prepare_settings(case, settings)
         before = snapshot(settings)
-        result = run_program(case, folder, environment)
-        if result.returncode != 0:
-            problems.append("exit status %d" % result.returncode)
-        output = result.stdout.decode("latin-1")
+        returncode, stdout, stderr = run_program(case, folder, environment)
+        if returncode != case.status:
+            problems.append("exit status %d, expected %d" % (returncode, case.status))
+        output = stdout.decode("latin-1")
         if WINDOWS:
             if re.search(r"(?<!\r)\n", output):
                 problems.append("a line break without carriage return")
@@ -506,6 +551,10 @@ def check(case):
         actual, expected = mask(output), case.output
         if case.any_ratio:  # as fast as the reference: a remark or none
             actual = actual.replace("\t<ratio> x FASTER", "")
+        if case.interrupt:
+            # Cut short: what was printed, up to its last whole line, begins the output.
+            actual = actual[:actual.rfind("\n") + 1]
+            expected = expected[:len(actual)]
         if actual != expected:
             diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True), "expected", "actual")
             problems.append("output differs:\n" + "".join(diff))
@@ -519,10 +568,13 @@ def check(case):
                 "%s %r -> %r" % (k, before.get(k), after.get(k)) for k in changed))
         log_path = os.path.join(folder, "fake_calls.log")
         log = open(log_path).read().split("\n")[:-1] if os.path.exists(log_path) else []
-        if log != case.log:
+        if case.interrupt:
+            if case.interrupt[1] not in log:
+                problems.append("call log %r lacks %r" % (log, case.interrupt[1]))
+        elif log != case.log:
             problems.append("call log %r, expected %r" % (log, case.log))
-        if problems and result.stderr:
-            problems.append("standard error:\n" + result.stderr.decode("latin-1"))
+        if problems and stderr:
+            problems.append("standard error:\n" + stderr.decode("latin-1"))
     except Exception as error:  # a broken case is a failure, not a crash of the harness
         problems.append("%s: %s" % (type(error).__name__, error))
     if not problems and not args.keep:

@@ -1,0 +1,145 @@
+"""Running a program of the build from the test drivers: natively, or the Windows
+build under Wine (cmake/wine-run.sh). Every driver starts its programs here, so the
+command line under Wine, the Windows form of a path and the retry on a busy
+executable exist once.
+
+An environment under Wine: Wine sets LOCALAPPDATA and the PROCESSOR_* variables of a
+Windows process itself, so variables are set inside the Windows command processor,
+`cmd /c "set X=...&& set Y=...&& program arguments"`; without an environment the
+program runs under Wine directly (so that a signal sent to it reaches the program,
+not cmd).
+"""
+import errno
+import os
+import re
+import subprocess
+import time
+
+
+def windows_path(path):
+    """A Linux path as a Windows program under Wine sees it (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def read_contract_header():
+    """The macros of include/viterbi_contract.h: {name without VITERBI_: value} for
+    every number, and {digit: gating capability bit} from VITERBI_DIGIT_GATE, so
+    that the drivers learn the variant set from the header rather than a list of
+    their own (a digit the gate does not name needs no bit)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "viterbi_contract.h")
+    with open(path) as header:
+        text = header.read()
+    values = {name: int(value, 0) for name, value in
+              re.findall(r"^#define VITERBI_(\w+) +(0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
+    gates = {values[digit]: values[cap] for digit, cap in
+             re.findall(r"\(digit\) == VITERBI_(DIGIT_\w+) +\? VITERBI_(CAP_\w+)", text)}
+    digits = {name[len("DIGIT_"):]: value for name, value in values.items()
+              if name.startswith("DIGIT_") and name != "DIGIT_COUNT"}
+    return values, gates, digits
+
+
+class Target:
+    """Where the programs run: kind "linux" or "windows" (under Wine); a Linux program
+    of another processor under `emulator` (qemu-user, split at spaces) when given."""
+
+    def __init__(self, kind, wine_run, emulator=""):
+        self.windows = kind == "windows"
+        self.kind = kind
+        self.wine_run = os.path.abspath(wine_run) if wine_run else wine_run
+        self.emulator = (emulator or "").split()
+
+    def library_file(self, name):
+        """The file name a program loads for library `name` ("viterbi")."""
+        return name + ".dll" if self.windows else "lib" + name + ".so"
+
+    def text(self, data):
+        """Program output as text, line breaks as on Linux."""
+        text = data.decode("latin-1")
+        return text.replace("\r\n", "\n") if self.windows else text
+
+    def command(self, program, arguments=(), environment=None, redirect=None):
+        """The command line that runs `program` (a file name in the working folder,
+        or a path) with `arguments`, and the variables of `environment` set (a value
+        of None unsets; under Wine, paths must already be windows_path's). `redirect`
+        is a shell redirection applied to the program, such as ">&-" or ">/dev/full"."""
+        arguments = list(arguments)
+        if not self.windows:
+            if os.sep not in program:
+                program = "./" + program
+            command = self.emulator + [program] + arguments
+        elif environment is None:
+            command = ["bash", self.wine_run, program] + arguments
+        else:
+            steps = ["set %s=%s" % (name, "" if value is None else value) for name, value in environment.items()]
+            line = " ".join([program] + [quote_for_cmd(a) for a in arguments])
+            command = ["bash", self.wine_run, "cmd", "/c", "&& ".join(steps + [line])]
+        if redirect:
+            command = ["bash", "-c", 'exec "$@" ' + redirect, "bash"] + command
+        return command
+
+    def native_environment(self, environment, inherit):
+        if self.windows:
+            return None
+        base = dict(os.environ) if inherit else {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        for name, value in (environment or {}).items():
+            if value is None:
+                base.pop(name, None)
+            else:
+                base[name] = value
+        return base
+
+    def start(self, program, arguments=(), cwd=None, environment=None, inherit=False, redirect=None, **popen):
+        """subprocess.Popen of the program. Natively `environment` is added to a bare
+        one (PATH only) or, with inherit, to this process's."""
+        command = self.command(program, arguments, environment if self.windows else None, redirect)
+        env = self.native_environment(environment, inherit)
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        for attempt in range(50):
+            try:
+                return subprocess.Popen(command, cwd=cwd, env=env, **popen)
+            except OSError as error:
+                # Another case's copy of the program, open for writing while this one
+                # forked, keeps it "busy" for a moment: try again.
+                if error.errno != errno.ETXTBSY or attempt == 49:
+                    raise
+                time.sleep(0.1)
+
+    def run(self, program, arguments=(), cwd=None, environment=None, inherit=False, redirect=None, timeout=600,
+            **popen):
+        """Runs the program to its end: (exit status, standard output, standard error),
+        the outputs as bytes. Natively a status below 0 is the signal that ended it."""
+        popen.setdefault("stdout", subprocess.PIPE)
+        popen.setdefault("stderr", subprocess.PIPE)
+        process = self.start(program, arguments, cwd, environment, inherit, redirect, **popen)
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        return process.returncode, out or b"", err or b""
+
+    def program_process(self, process, folder, program):
+        """The process id that a signal must reach to reach the program: the started
+        process natively; under Wine the Windows program's own process (cmd and the
+        loader are others), found by its path in `folder`, or None."""
+        if not self.windows:
+            return process.pid
+        folder = os.path.realpath(folder)
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    first = f.read().split(b"\0")[0].decode("latin-1")
+                cwd = os.readlink("/proc/%s/cwd" % entry)
+            except OSError:
+                continue
+            # Wine's process of a Windows program: the program as argv[0], in its folder.
+            if cwd == folder and first.replace("\\", "/").split("/")[-1].lower() == program.lower():
+                return int(entry)
+        return None
+
+
+def quote_for_cmd(argument):
+    return '"%s"' % argument if (" " in argument or argument == "") else argument
