@@ -92,10 +92,12 @@ double gaussNoise() {
 }
 
 int32_t quantizeSoftValue(double x) {
-  int32_t v = static_cast<int32_t>(x);
-  if (v >= 255) v = 255;
-  if (v <= 0) v = 0;
-  return v;
+  // Compared before the conversion, which is undefined (and on x86 gives INT32_MIN)
+  // for a value beyond int32_t: a very strong signal saturates at 255. The results
+  // are those of truncation first, then clamping.
+  if (x >= 255.0) return 255;
+  if (!(x > 0.0)) return 0;  // NaN too
+  return static_cast<int32_t>(x);
 }
 
 int32_t softSymbol(unsigned codeBit, double noise) {

@@ -28,7 +28,8 @@ void startFrameSequence();
 // keeps the first draw's as the spare.
 double gaussNoise();
 
-// Received value x to soft symbol: truncated toward zero, then clamped to 0..255.
+// Received value x to soft symbol: truncated toward zero, then clamped to 0..255;
+// saturates for any x, however large.
 int32_t quantizeSoftValue(double x);
 // Soft symbol of one coded bit with the given noise value.
 int32_t softSymbol(unsigned codeBit, double noise);

@@ -81,9 +81,10 @@ const char* helpText() {
          "test (deconvolve and deconvolvePrecise) and an unquantised floating-point Viterbi\n"
          "decoder, beside uncoded BPSK.\n"
          "\n"
-         "  --from DB          first Eb/N0 point in dB (default 0)\n"
-         "  --to DB            last Eb/N0 point in dB (default 6)\n"
-         "  --step DB          distance between points in dB, above 0 (default 0.5)\n"
+         "  --from DB          first Eb/N0 point in dB, -20 to 60 (default 0)\n"
+         "  --to DB            last Eb/N0 point in dB, -20 to 60 (default 6)\n"
+         "  --step DB          distance between points in dB (default 0.5): above 0, and\n"
+         "                     at most 1000 points from --from to --to\n"
          "  --errors N         frame errors every decoder must reach at a point (default 100)\n"
          "  --frames M         at most this many frames a point (default 20000)\n"
          "  --bits N           information bits a frame, 1 to 9216 (default 3072)\n"
@@ -95,8 +96,12 @@ const char* helpText() {
          "  --svg FILE         plot of BER and FER (default curve.svg)\n"
          "  --help             this text\n"
          "\n"
-         "Exit status: 0 done, 1 bad arguments, 2 a library cannot be bound, 3 an output file\n"
-         "cannot be written. Nothing is written unless the arguments and both libraries are good.\n";
+         "Exit status: 0 done, 1 bad arguments (also --csv and --svg naming one file), 2 a\n"
+         "library cannot be bound, 3 an output file or standard output cannot be written.\n"
+         "Nothing is written unless the arguments and both libraries are good. Each file is\n"
+         "written under a new name in its folder and renamed over FILE only when complete, so\n"
+         "a failed or interrupted run (Ctrl-C, SIGTERM) leaves the earlier files as they were;\n"
+         "a FILE that is no regular file (a device, a FIFO, /dev/stdout) is written in place.\n";
 }
 
 int parseOptions(int argc, const char* const* argv, CurveOptions& options, char* message, size_t size) {
@@ -146,11 +151,27 @@ int parseOptions(int argc, const char* const* argv, CurveOptions& options, char*
     snprintf(text, sizeof text, "%g", options.stepDb);
     return fail(message, size, "--step must be above 0 dB, not %s", text);
   }
+  const double ends[2] = {options.fromDb, options.toDb};
+  for (int e = 0; e < 2; ++e) {
+    if (ends[e] < lowestEbn0Db || ends[e] > highestEbn0Db) {
+      char text[32];
+      snprintf(text, sizeof text, "%g", ends[e]);
+      return fail(message, size, e == 0 ? "--from %s dB is outside -20 to 60 dB" : "--to %s dB is outside -20 to 60 dB",
+                  text);
+    }
+  }
   if (options.fromDb > options.toDb) {
     char from[32], to[32];
     snprintf(from, sizeof from, "%g", options.fromDb);
     snprintf(to, sizeof to, "%g", options.toDb);
     return fail(message, size, "--from %s dB is above --to %s dB", from, to);
+  }
+  // A step far too small is refused before the points are counted one by one, which
+  // would take forever for it.
+  if ((options.toDb - options.fromDb) / options.stepDb >= 2.0 * maxPoints || pointCount(options) > maxPoints) {
+    char text[96];
+    snprintf(text, sizeof text, "%g dB from %g to %g dB", options.stepDb, options.fromDb, options.toDb);
+    return fail(message, size, "--step %s gives more than 1000 points", text);
   }
   return parsedRun;
 }

@@ -21,6 +21,11 @@ struct CurveOptions {
   const char* svgPath = "curve.svg";
 };
 
+// What a sweep may ask for: Eb/N0 points within these, and no more points than this.
+constexpr double lowestEbn0Db = -20.0;
+constexpr double highestEbn0Db = 60.0;
+constexpr unsigned maxPoints = 1000;
+
 // Results of parseOptions.
 enum ParseStatus { parsedRun = 0, parsedHelp = 1, parseFailed = 2 };
 

@@ -43,8 +43,10 @@ TEST(SoftSymbols, TruncatesThenClamps) {
     double x;
     int32_t symbol;
   };
+  // Beyond int32_t too: a signal of 160 dB and more must saturate, not wrap.
   const Case cases[] = {{255.0, 255}, {300.7, 255}, {254.9, 254}, {127.99, 127}, {1.0, 1},
-                        {0.999, 0},   {0.0, 0},     {-0.7, 0},    {-300.0, 0}};
+                        {0.999, 0},   {0.0, 0},     {-0.7, 0},    {-300.0, 0},   {3e9, 255},
+                        {1e300, 255}, {-3e9, 0},    {-1e300, 0},  {NAN, 0}};
   for (const Case& c : cases) EXPECT_EQ(quantizeSoftValue(c.x), c.symbol) << "x = " << c.x;
   EXPECT_EQ(softSymbol(1, 4.5), 255);
   EXPECT_EQ(softSymbol(0, -4.5), 0);

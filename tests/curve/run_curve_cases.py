@@ -7,6 +7,10 @@ and runs there with standard input at end of file.
 
 Group "arguments": --help, every bad argument and every missing library, each with its
 whole message, its exit status, and no file left behind.
+Group "files": what the program does to the paths it is given: a device node as
+--csv survives, earlier results survive a failed and an interrupted run byte for
+byte, the same file twice is refused, a closed standard output keeps the table out
+of the CSV, a full one gives a non-zero status.
 Group "sweep": short sweeps whose CSV and SVG are read back and checked: the benchmark's
 BER line at its setting, noiseless frames decoded exactly (also punctured, at the
 pattern's rate), BER falling as Eb/N0 rises, the unquantised decoder never worse
@@ -16,20 +20,24 @@ the unquantised decoder at rates 1/4, 1/2 and 3/4 within the bar and the statist
 import argparse
 import concurrent.futures
 import csv
-import errno
 import math
 import os
 import re
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_runner import Target  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
-parser.add_argument("--group", choices=["arguments", "sweep", "all"], default="all")
+parser.add_argument("--group", choices=["arguments", "files", "sweep", "all"], default="all")
 parser.add_argument("--curve", required=True)
 parser.add_argument("--library", required=True)
 parser.add_argument("--reference", required=True)
@@ -38,9 +46,10 @@ parser.add_argument("--emulator", default="", help="what runs a program of the t
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
 
-WINDOWS = args.target == "windows"
-LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
-REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
+TARGET = Target(args.target, args.wine_run, args.emulator)
+WINDOWS = TARGET.windows
+LIBRARY = TARGET.library_file("viterbi")
+REFERENCE = TARGET.library_file("viterbi_vesk")
 PROGRAM = os.path.basename(args.curve)
 DECODERS = ["reference", "under_test", "under_test_precise", "unquantised"]
 HEADER = ["ebn0_db", "decoder", "frames", "bit_errors", "frame_errors", "ber", "fer", "mbit_per_s"]
@@ -57,29 +66,17 @@ def expect(condition, text):
         raise Failure(text)
 
 
-def run(folder, arguments, libraries=(LIBRARY, REFERENCE)):
+def place(folder, libraries=(LIBRARY, REFERENCE)):
     shutil.copy2(args.curve, folder)
     sources = {LIBRARY: args.library, REFERENCE: args.reference}
     for name in libraries:
         shutil.copy2(sources[name], os.path.join(folder, name))
-    if WINDOWS:
-        command = ["bash", args.wine_run, PROGRAM] + arguments
-    else:
-        command = args.emulator.split() + ["./" + PROGRAM] + arguments
-    for attempt in range(50):
-        try:
-            result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
-            break
-        except OSError as error:
-            # Another case's copy, open for writing while this one forked, keeps the
-            # program "busy" for a moment: try again.
-            if error.errno != errno.ETXTBSY or attempt == 49:
-                raise
-            time.sleep(0.1)
-    out, err = result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
-    if WINDOWS:
-        out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
-    return result.returncode, out, err
+
+
+def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeout=600):
+    place(folder, libraries)
+    code, out, err = TARGET.run(PROGRAM, arguments, cwd=folder, redirect=redirect, timeout=timeout)
+    return code, TARGET.text(out), TARGET.text(err)
 
 
 # --- Arguments ------------------------------------------------------------------------
@@ -102,6 +99,16 @@ BAD = [
     (["--puncture", "0000"], "--puncture: '0000' keeps no bit"),
     (["--puncture", "11x1"], "--puncture: '11x1' holds 'x'; a pattern is made of 0 and 1"),
     (["--csv", ""], "--csv needs a file name"),
+    # The bounds --help states: -20 to 60 dB, at most 1000 points, finite numbers.
+    (["--from", "1e308", "--to", "1e308"], "--from 1e+308 dB is outside -20 to 60 dB"),
+    (["--from", "-20.5"], "--from -20.5 dB is outside -20 to 60 dB"),
+    (["--to", "60.01"], "--to 60.01 dB is outside -20 to 60 dB"),
+    (["--from", "inf"], "--from: 'inf' is not a number of dB"),
+    (["--to", "nan"], "--to: 'nan' is not a number of dB"),
+    (["--step", "1e-9"], "--step 1e-09 dB from 0 to 6 dB gives more than 1000 points"),
+    (["--step", "1e-300"], "--step 1e-300 dB from 0 to 6 dB gives more than 1000 points"),
+    (["--from", "-20", "--to", "60", "--step", "0.08"], "--step 0.08 dB from -20 to 60 dB gives more than 1000 points"),
+    (["--csv", "a.csv", "--svg", "a.csv"], "--csv a.csv and --svg a.csv are the same file"),
 ]
 MISSING = [
     ((REFERENCE,), "cannot load the library under test %s" % LIBRARY),
@@ -112,7 +119,8 @@ MISSING = [
 
 def check_failure(folder, arguments, libraries, message, status):
     before = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    code, out, err = run(folder, ["--frames", "10"] + arguments, libraries)
+    # At once: a program that works on the arguments first fails here.
+    code, out, err = run(folder, ["--frames", "10"] + arguments, libraries, timeout=60)
     expect(code == status, "exit status %d, expected %d" % (code, status))
     expect(err == "viterbi_curve: %s\n" % message, "standard error %r, expected %r" % (err, message))
     expect(out == "", "standard output %r" % out)
@@ -144,6 +152,167 @@ def check_help(folder):
                "help lacks %s with its default %s" % (option, default))
     expect("--help" in out, "help lacks --help")
     expect(sorted(os.listdir(folder)) == sorted([PROGRAM, LIBRARY, REFERENCE]), "help wrote a file")
+
+
+# --- Files ----------------------------------------------------------------------------
+
+SHORT = ["--from", "1", "--to", "1", "--frames", "20"]
+EARLIER = {"a.csv": b"earlier,results\n1,2\n", "a.svg": b"<svg>earlier plot</svg>\n"}
+
+
+def write_earlier(folder):
+    for name, data in EARLIER.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def folder_state(folder):
+    """Every entry of the folder but the program and the libraries: its bytes, or its
+    kind for what is no regular file."""
+    state = {}
+    for name in sorted(os.listdir(folder)):
+        if name in (PROGRAM, LIBRARY, REFERENCE):
+            continue
+        path = os.path.join(folder, name)
+        mode = os.lstat(path).st_mode
+        if stat.S_ISCHR(mode):
+            state[name] = "character device %d,%d" % (os.major(os.lstat(path).st_rdev), os.minor(os.lstat(path).st_rdev))
+        elif stat.S_ISREG(mode):
+            with open(path, "rb") as f:
+                state[name] = f.read()
+        else:
+            state[name] = "mode %o" % mode
+    return state
+
+
+def make_device(folder, name, minor):
+    """A character device of the memory driver (minor 3: null, 7: full) made here, so
+    that the system's own nodes are never at stake."""
+    path = os.path.join(folder, name)
+    os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, minor))
+    return path
+
+
+def expect_files(folder, wanted, what):
+    state = folder_state(folder)
+    expect(state == wanted, "%s: the folder holds %r, expected %r" % (what, {k: (v if len(v) < 80 else v[:80])
+                                                                          for k, v in state.items()}, wanted))
+
+
+def check_device_as_csv(folder, minor, status):
+    make_device(folder, "device", minor)
+    code, out, err = run(folder, SHORT + ["--csv", "device", "--svg", "b.svg"])
+    expect(code == status, "exit status %d, expected %d\n%s" % (code, status, err))
+    expect(folder_state(folder)["device"] == "character device 1,%d" % minor, "the device node is gone")
+    if status == 0:
+        expect(folder_state(folder)["b.svg"].startswith(b"<?xml"), "no plot written beside the device")
+    else:
+        expect("b.svg" not in folder_state(folder), "a plot written although the table failed")
+        expect(err.endswith("viterbi_curve: writing device or b.svg failed\n"), "standard error %r" % err)
+
+
+def check_failed_run_keeps_files(folder, arguments, status, message):
+    write_earlier(folder)
+    extra = {}
+    if "full" in arguments:
+        make_device(folder, "full", 7)
+        extra["full"] = "character device 1,7"
+    code, out, err = run(folder, SHORT + arguments)
+    expect(code == status, "exit status %d, expected %d\n%s" % (code, status, err))
+    expect(err.endswith(message + "\n"), "standard error %r, expected it to end in %r" % (err, message))
+    expect_files(folder, dict(EARLIER, **extra), "after the failed run")
+
+
+def check_interrupted_run_keeps_files(folder, signal_number):
+    write_earlier(folder)
+    place(folder)
+    arguments = ["--from", "0", "--to", "1", "--errors", "1000000", "--frames", "1000000",
+                 "--csv", "a.csv", "--svg", "a.svg"]
+    process = TARGET.start(PROGRAM, arguments, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        # The sweep has begun once the first point's progress is shown.
+        seen = b""
+        while b"point 1/" not in seen:
+            chunk = process.stderr.read1(256)
+            expect(chunk, "the program ended before its first point: %r" % seen)
+            seen += chunk
+        pid = TARGET.program_process(process, folder, PROGRAM)
+        expect(pid is not None, "no process of the program found")
+        os.kill(pid, signal_number)
+        process.wait(timeout=60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+    # Under Wine: STATUS_CONTROL_C_EXIT, as Wine hands its low byte on.
+    wanted = 0x3A if WINDOWS else -signal_number
+    expect(process.returncode == wanted, "exit status %d, expected %d" % (process.returncode, wanted))
+    expect_files(folder, EARLIER, "after the interrupted run")
+
+
+def check_same_file_twice(folder, csv_name, svg_name, prepare=None):
+    if prepare:
+        prepare(folder)
+    before = folder_state(folder)
+    code, out, err = run(folder, SHORT + ["--csv", csv_name, "--svg", svg_name])
+    expect(code == 1, "exit status %d, expected 1" % code)
+    expect(err == "viterbi_curve: --csv %s and --svg %s are the same file\n" % (csv_name, svg_name),
+           "standard error %r" % err)
+    expect(out == "", "standard output %r" % out)
+    expect_files(folder, before, "after the refusal")
+
+
+def check_closed_output(folder):
+    code, out, err = run(folder, SHORT, redirect=">&-")
+    # Natively the program opens the null device in its place. Under Wine the program
+    # has a standard output handle whose writes fail, and says so.
+    expect(code == (3 if WINDOWS else 0), "exit status %d\n%s" % (code, err))
+    with open(os.path.join(folder, "curve.csv"), "rb") as f:
+        head = f.readline().decode("latin-1").rstrip("\r\n")
+    expect(head == ",".join(HEADER), "the CSV starts with %r" % head)
+
+
+def check_full_output(folder):
+    code, out, err = run(folder, SHORT, redirect=">/dev/full")
+    expect(code == 3, "exit status %d, expected 3" % code)
+    expect(err.endswith("viterbi_curve: standard output could not be written\n"), "standard error %r" % err)
+
+
+def link_to_a(folder):
+    with open(os.path.join(folder, "a.csv"), "wb") as f:
+        f.write(b"x\n")
+    os.symlink("a.csv", os.path.join(folder, "link.svg"))
+
+
+def file_cases():
+    cases = [
+        ("failed run: --svg in a missing folder", lambda folder: check_failed_run_keeps_files(
+            folder, ["--csv", "a.csv", "--svg", "missing/a.svg"], 3, "viterbi_curve: cannot write missing/a.svg")),
+        ("interrupted run: SIGINT", lambda folder: check_interrupted_run_keeps_files(folder, signal.SIGINT)),
+        ("same file: a.csv and ./a.csv", lambda folder: check_same_file_twice(folder, "a.csv", "./a.csv")),
+        ("same file: a new one by two names", lambda folder: check_same_file_twice(folder, "n.csv", "../%s/n.csv"
+                                                                                   % os.path.basename(folder))),
+        ("closed standard output", check_closed_output),
+        ("full standard output", check_full_output),
+    ]
+    if not WINDOWS:
+        # Under Wine SIGTERM ends a program as TerminateProcess does, which no Windows
+        # program can catch; SIGINT arrives as the console's Ctrl-C event.
+        cases.append(("interrupted run: SIGTERM", lambda folder: check_interrupted_run_keeps_files(
+            folder, signal.SIGTERM)))
+        cases.append(("interrupted run: SIGHUP", lambda folder: check_interrupted_run_keeps_files(
+            folder, signal.SIGHUP)))
+        cases.append(("same file: a link to it", lambda folder: check_same_file_twice(
+            folder, "a.csv", "link.svg", link_to_a)))
+    if os.geteuid() == 0:  # mknod needs root
+        cases += [
+            ("device node (full) as --csv", lambda folder: check_device_as_csv(folder, 7, 3)),
+            ("device node (null) as --csv", lambda folder: check_device_as_csv(folder, 3, 0)),
+            ("failed run: --svg a full device", lambda folder: check_failed_run_keeps_files(
+                folder, ["--csv", "a.csv", "--svg", "full"], 3, "viterbi_curve: writing a.csv or full failed")),
+        ]
+    return cases
 
 
 # --- Sweeps ---------------------------------------------------------------------------
@@ -261,8 +430,8 @@ def check_benchmark_line(folder):
     expect(counts(points, 3.0, "reference")[0] == 1000, "the point runs the benchmark's 1000 frames")
 
 
-def check_noiseless(folder, pattern, rate, bits):
-    arguments = ["--from", "25", "--to", "30", "--step", "5", "--frames", "150", "--bits", str(bits)]
+def check_noiseless(folder, pattern, rate, bits, points=("--from", "25", "--to", "30", "--step", "5")):
+    arguments = list(points) + ["--frames", "150", "--bits", str(bits)]
     if pattern:
         arguments += ["--puncture", pattern]
     out, order, points = sweep(folder, arguments)
@@ -311,6 +480,9 @@ def sweep_cases():
         ("precise agrees, rate 1/4", lambda folder: check_precise_agrees(folder, None, 3.0)),
         ("precise agrees, rate 1/2", lambda folder: check_precise_agrees(folder, "1100", 3.0)),
         ("precise agrees, rate 3/4", lambda folder: check_precise_agrees(folder, "110010001000", 4.5)),
+        ("top of the range", lambda folder: check_noiseless(folder, None, "rate 1/4", 3072, ["--from", "60", "--to", "60"])),
+        ("top of the range 11001000", lambda folder: check_noiseless(folder, "11001000", "punctured 11001000, rate 2/3",
+                                                                     500, ["--from", "59", "--to", "60", "--step", "1"])),
     ]
 
 
@@ -330,6 +502,8 @@ def main():
     cases = []
     if args.group in ("arguments", "all"):
         cases += argument_cases()
+    if args.group in ("files", "all"):
+        cases += file_cases()
     if args.group in ("sweep", "all"):
         cases += sweep_cases()
     failures = 0
