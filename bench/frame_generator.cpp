@@ -37,11 +37,30 @@ struct NoisePair {
   double u, w, s;
 };
 
-NoisePair drawPair(uint32_t& randomState) {
+// A 64-bit linear congruential generator (Knuth's MMIX constants), its top 15 bits
+// a draw: a period of 2^64, so that frames of different seeds never meet.
+constexpr uint64_t wideMultiplier = 6364136223846793005ull;
+constexpr uint64_t wideIncrement = 1442695040888963407ull;
+
+int32_t draw(ChannelState& state) {
+  if (!state.wide) return drawRandom(state.randomState);
+  state.wideState = state.wideState * wideMultiplier + wideIncrement;
+  return static_cast<int32_t>(state.wideState >> 49);
+}
+
+// splitmix64's finaliser: nearby keys give unrelated states.
+uint64_t mixKey(uint64_t key) {
+  key += 0x9E3779B97F4A7C15ull;
+  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+  return key ^ (key >> 31);
+}
+
+NoisePair drawPair(ChannelState& state) {
   NoisePair pair;
   do {
-    int32_t p = drawRandom(randomState);
-    int32_t q = drawRandom(randomState);
+    int32_t p = draw(state);
+    int32_t q = draw(state);
     pair.u = p * drawScale - 1.0;
     pair.w = q * drawScale - 1.0;
     pair.s = pair.u * pair.u + pair.w * pair.w;
@@ -53,7 +72,7 @@ double pairFactor(const NoisePair& pair) { return sqrt((log(pair.s) * -2.0) / pa
 
 // The program-wide state as a ChannelState, and back.
 ChannelState programState() {
-  return ChannelState{currentRandomState(), encoderRegister, gaussSpare, gaussSpareValid};
+  return ChannelState{currentRandomState(), encoderRegister, gaussSpare, gaussSpareValid, 0, 0};
 }
 
 void keepProgramState(const ChannelState& state) {
@@ -70,14 +89,16 @@ void startFrameSequence() {
   encoderRegister = 0;
 }
 
-ChannelState startChannel(uint32_t seed) { return ChannelState{seed, 0, 0.0, 0}; }
+ChannelState startChannel(uint32_t seed) { return ChannelState{seed, 0, 0.0, 0, 0, 0}; }
+
+ChannelState startWideChannel(uint64_t key) { return ChannelState{0, 0, 0.0, 0, mixKey(mixKey(key)), 1}; }
 
 double gaussNoise(ChannelState& state) {
   if (state.gaussSpareValid) {
     state.gaussSpareValid = 0;
     return state.gaussSpare;
   }
-  NoisePair pair = drawPair(state.randomState);
+  NoisePair pair = drawPair(state);
   double f = pairFactor(pair);
   state.gaussSpare = pair.u * f;
   state.gaussSpareValid = 1;
@@ -121,7 +142,7 @@ void generateFrame(ChannelState& state, const ChannelSettings& settings, int32_t
   unsigned keepIndex = 0;
   unsigned lastInformationRegister = 0;
   for (unsigned i = 0; i < steps; ++i) {
-    unsigned bit = i < bits ? static_cast<unsigned>(drawRandom(state.randomState)) & 1 : 0;
+    unsigned bit = i < bits ? static_cast<unsigned>(draw(state)) & 1 : 0;
     state.encoderRegister = (state.encoderRegister << 1) | bit;
     originalBits[i / 8] = static_cast<uint8_t>(state.encoderRegister);
     if (i + 1 == bits) lastInformationRegister = state.encoderRegister;
@@ -153,13 +174,13 @@ void skipFrame(ChannelState& state, const ChannelSettings& settings) {
   const unsigned steps = bits + tailSteps;
   NoisePair last{0.0, 0.0, 0.5};
   for (unsigned i = 0; i < steps; ++i) {
-    unsigned bit = i < bits ? static_cast<unsigned>(drawRandom(state.randomState)) & 1 : 0;
+    unsigned bit = i < bits ? static_cast<unsigned>(draw(state)) & 1 : 0;
     state.encoderRegister = (state.encoderRegister << 1) | bit;
     for (unsigned j = 0; j < 4; ++j) {
       if (state.gaussSpareValid) {
         state.gaussSpareValid = 0;
       } else {
-        last = drawPair(state.randomState);
+        last = drawPair(state);
         state.gaussSpareValid = 1;
       }
     }

@@ -47,12 +47,16 @@ constexpr unsigned maxInformationBits = 9216;
 constexpr int32_t neutralSymbol = 127;
 
 // The generator's whole state. The benchmark's frames use the program-wide one;
-// a ChannelState of the caller's own gives the same sequence apart from it.
+// a ChannelState of the caller's own gives the same sequence apart from it. A wide
+// one draws from a 64-bit generator instead (values 0..randomMax as well), whose
+// sequences from different keys do not overlap in any run of practical length.
 struct ChannelState {
   uint32_t randomState;
   unsigned encoderRegister;
   double gaussSpare;
   int gaussSpareValid;
+  uint64_t wideState;
+  int wide;
 };
 
 // What a frame is made with.
@@ -75,6 +79,9 @@ double channelAmplitude(double ebn0Db, double rate);
 
 // A state as startFrameSequence leaves the program's, with no spare value held.
 ChannelState startChannel(uint32_t seed);
+// A wide state whose sequence is fixed by `key` (hashed: keys 1 apart give unrelated
+// sequences), the encoder cleared, no spare value held.
+ChannelState startWideChannel(uint64_t key);
 double gaussNoise(ChannelState& state);
 
 // The next frame of `state`: inputInts[0 .. 4 (bits + 6) - 1] as generateFrame writes

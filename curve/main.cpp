@@ -129,7 +129,8 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
   int64_t sweepStart = platform::counterNow();
   for (unsigned k = 0; k < count; ++k) {
     double db = pointDb(options, k);
-    setup.frameMinimum = isBenchmarkSetting(options, db) ? benchmarkFrames : 0;
+    setup.benchmarkFrames = isBenchmarkSetting(options, db);
+    setup.frameMinimum = setup.benchmarkFrames ? benchmarkFrames : 0;
     fprintf(stderr, "point %u/%u, %5.2f dB: ", k + 1, count, db);
     fflush(stderr);
     int64_t start = platform::counterNow();

@@ -54,6 +54,28 @@ double curveValue(const PointResult& point, int panel, int c, unsigned frameBits
   return static_cast<double>(t.frameErrors) / static_cast<double>(point.frames);
 }
 
+// The 95 % interval of curve c at a point in panel p (not for the theory curve).
+Interval curveInterval(const PointResult& point, int panel, int c, unsigned frameBits) {
+  const DecoderTally& t = point.tally[c];
+  return panel == 0 ? berInterval(t, point.frames, frameBits) : wilsonInterval(t.frameErrors, point.frames);
+}
+
+// Where a point of curve c is drawn: its value, or for a point without errors its
+// upper bound (then `bound` is set); 0 when there is nothing to draw.
+double drawnValue(const PointResult& point, int panel, int c, unsigned frameBits, bool* bound) {
+  double v = curveValue(point, panel, c, frameBits);
+  *bound = false;
+  if (v > 0.0 || c == theoryCurve || point.frames == 0) return v;
+  *bound = true;
+  return curveInterval(point, panel, c, frameBits).high;
+}
+
+// A hollow triangle pointing down: the true rate lies below it.
+void boundMarker(FILE* out, const char* colour, double x, double y) {
+  fprintf(out, "points=\"%.1f,%.1f %.1f,%.1f %.1f,%.1f\" fill=\"white\" stroke=\"%s\" stroke-width=\"1.6\"/>", x - 5.0,
+          y - 4.0, x + 5.0, y - 4.0, x, y + 4.5, colour);
+}
+
 // A tick distance of 1, 2 or 5 times a power of ten, about range / 6.
 double tickStep(double range) {
   double raw = range / 6.0;
@@ -143,6 +165,30 @@ void panel(FILE* out, const std::vector<PointResult>& points, unsigned frameBits
       if (v > 0.0) marker(out, s, mapX(a, point.ebn0Db), mapY(a, v));
     }
     fputc('\n', out);
+    if (c == theoryCurve) continue;
+    // The 95 % intervals: a bar for every point with errors (cut at the bottom of the
+    // plot), the upper bound alone for a point without.
+    const double floorValue = pow(10.0, a.logMin);
+    for (const PointResult& point : points) {
+      if (point.frames == 0) continue;
+      double x = mapX(a, point.ebn0Db), v = curveValue(point, p, c, frameBits);
+      Interval interval = curveInterval(point, p, c, frameBits);
+      if (v > 0.0) {
+        double low = mapY(a, interval.low > floorValue ? interval.low : floorValue), high = mapY(a, interval.high);
+        fprintf(out,
+                "<path class=\"error-bar\" data-panel=\"%s\" data-decoder=\"%s\" data-ebn0=\"%g\" data-low=\"%.6g\" "
+                "data-high=\"%.6g\" d=\"M%.1f,%.2f L%.1f,%.2f M%.1f,%.2f L%.1f,%.2f M%.1f,%.2f L%.1f,%.2f\" stroke=\"%s\" "
+                "stroke-width=\"1.2\" fill=\"none\"/>\n",
+                panelNames[p], s.name, point.ebn0Db, interval.low, interval.high, x - 3, low, x + 3, low, x, low, x,
+                high, x - 3, high, x + 3, high, s.colour);
+      } else {
+        fprintf(out, "<polygon class=\"upper-bound\" data-panel=\"%s\" data-decoder=\"%s\" data-ebn0=\"%g\" "
+                "data-high=\"%.6g\" data-y=\"%.2f\" ",
+                panelNames[p], s.name, point.ebn0Db, interval.high, mapY(a, interval.high));
+        boundMarker(out, s.colour, x, mapY(a, interval.high));
+        fputc('\n', out);
+      }
+    }
   }
   fputs("</g>\n", out);
 }
@@ -155,7 +201,8 @@ int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBi
     double smallest = 1.0;
     for (const PointResult& point : points)
       for (int c = 0; c < curveCount; ++c) {
-        double v = curveValue(point, p, c, frameBits);
+        bool bound = false;
+        double v = drawnValue(point, p, c, frameBits, &bound);
         if (v > 0.0 && v < smallest) smallest = v;
       }
     Axes& a = axes[p];
@@ -194,8 +241,12 @@ int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBi
     marker(out, s, x + 18, legendY);
     fprintf(out, "<text x=\"%d\" y=\"%d\" class=\"legend\">%s</text>\n", x + 44, legendY + 4, s.label);
   }
-  fprintf(out, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" class=\"tick\">Points without errors are not drawn; the unquantised decoder runs on the received values before 8-bit quantisation.</text>\n",
-          width / 2, height - 12);
+  // The second row: what the markers without a curve and the bars mean.
+  fprintf(out, "<polygon class=\"legend-upper-bound\" ");
+  boundMarker(out, "#333333", 40, height - 16);
+  fprintf(out, "<text x=\"%d\" y=\"%d\" class=\"tick\">no errors: drawn at the 95 %% upper bound. Bars: 95 %% intervals "
+          "(FER: Wilson; BER: over frames). The unquantised decoder runs on the values before 8-bit quantisation.</text>\n",
+          52, height - 12);
   fputs("</g>\n</svg>\n", out);
   return ferror(out) ? 1 : 0;
 }

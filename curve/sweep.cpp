@@ -2,6 +2,8 @@
 // found in order (cheap), then the frames are made and decoded out of order.
 #include "sweep.h"
 
+#include <math.h>
+
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,10 @@ double decodedMbitPerSecond(const DecoderTally& tally, int64_t frames, unsigned 
   return static_cast<double>(frames) * frameBits / seconds / 1e6;
 }
 
+uint64_t pointKey(uint32_t seed, double ebn0Db) {
+  return (static_cast<uint64_t>(seed) << 32) ^ static_cast<uint64_t>(llround(ebn0Db * 1e9));
+}
+
 int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
   result = PointResult{};
   result.ebn0Db = ebn0Db;
@@ -119,7 +125,8 @@ int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
     return 1;
   }
 
-  bench::ChannelState state = bench::startChannel(setup.seed);
+  bench::ChannelState state = setup.benchmarkFrames ? bench::startChannel(setup.seed)
+                                                   : bench::startWideChannel(pointKey(setup.seed, ebn0Db));
   while (!pointDone(setup, result)) {
     int64_t left = setup.frameLimit - result.frames;
     unsigned count = left < batch.capacity ? static_cast<unsigned>(left) : batch.capacity;
@@ -134,20 +141,10 @@ int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
     makeAndDecode(batch, channel, count, 0, threads);
     for (std::thread& worker : workers) worker.join();
 
-    // The reference is not reentrant: each library decoder runs on one thread,
-    // side by side as far as there are cores for them.
-    std::vector<std::thread> libraryThreads;
-    for (int d = 1; d < libraryDecoders; ++d) {
-      if (static_cast<unsigned>(d) < threads) {
-        libraryThreads.emplace_back(decodeWithLibrary, std::ref(batch), setup.libraries[d], d, count,
-                                    channel.informationBits);
-      }
-    }
-    decodeWithLibrary(batch, setup.libraries[0], referenceDecoder, count, channel.informationBits);
-    for (int d = 1; d < libraryDecoders; ++d)
-      if (static_cast<unsigned>(d) >= threads)
-        decodeWithLibrary(batch, setup.libraries[d], d, count, channel.informationBits);
-    for (std::thread& t : libraryThreads) t.join();
+    // One library decoder after the other on this thread alone: none shares the
+    // processor's caches or clock with other work of the program while it is timed.
+    for (int d = 0; d < libraryDecoders; ++d)
+      decodeWithLibrary(batch, setup.libraries[d], d, count, channel.informationBits);
 
     // Frames are counted in order and the count stops where the rule says, so the
     // batch size does not show in the result.
@@ -157,6 +154,7 @@ int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
         int32_t errors = batch.errors[d][f];
         tally.bitErrors += errors;
         tally.frameErrors += errors != 0;
+        tally.bitErrorSquares += static_cast<double>(errors) * errors;
         tally.ticks += batch.ticks[d][f];
         if (result.frames < benchmarkFrames) {
           result.benchmarkBitErrors[d] += errors;

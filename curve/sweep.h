@@ -1,5 +1,7 @@
-// One point of the sweep: frames made on every core, decoded by both libraries
-// (the library under test with both its decoders), each from one thread at a time, and by the unquantised decoder on every core.
+// One point of the sweep: frames made and decoded unquantised on every core, then
+// decoded by the two libraries (the library under test with both its decoders) one
+// after the other on one thread, with no other thread of the program running, so
+// that each library decoder's time is its own.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ extern const char* const decoderNames[decoderCount];
 struct DecoderTally {
   int64_t bitErrors;
   int64_t frameErrors;
+  double bitErrorSquares;  // sum over frames of the square of a frame's bit errors
   int64_t ticks;  // of the decoder's own calls, performance-counter ticks
 };
 
@@ -46,6 +49,10 @@ struct SweepSetup {
   int64_t errorTarget;  // frame errors every decoder must reach
   int64_t frameLimit;   // or at most this many frames
   int64_t frameMinimum; // frames a point runs at least (the benchmark's 1000 at its setting)
+  // The benchmark's own frames (its generator from `seed`), for its setting; otherwise
+  // each point draws from a wide generator keyed by the seed and the point's Eb/N0,
+  // so that a point's frames are the same in every sweep and unrelated to the others'.
+  bool benchmarkFrames;
   DeconvolveFunction libraries[libraryDecoders];  // reference, under test, under test precise
   unsigned threads;
 };
@@ -55,6 +62,9 @@ struct SweepSetup {
 // The result is the same whatever the number of threads.
 // Returns 0, or 1 when a buffer cannot be allocated.
 int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result);
+
+// The wide generator's key of a point: the seed and Eb/N0 in billionths of a dB.
+uint64_t pointKey(uint32_t seed, double ebn0Db);
 
 // Mbit/s of decoded information bits in the decoder's own calls; 0 without calls.
 double decodedMbitPerSecond(const DecoderTally& tally, int64_t frames, unsigned frameBits);

@@ -196,3 +196,62 @@ TEST(Theory, UncodedBpsk) {
 }
 
 }  // namespace
+
+namespace {
+
+using curve::Interval;
+
+TEST(Intervals, WilsonsScoreInterval) {
+  Interval none = curve::wilsonInterval(0, 100);
+  EXPECT_EQ(none.low, 0.0);
+  EXPECT_NEAR(none.high, 0.0369935, 1e-6);  // z^2 / (n + z^2)
+  Interval benchmark = curve::wilsonInterval(111, 1000);
+  EXPECT_NEAR(benchmark.low, 0.0929992, 1e-6);
+  EXPECT_NEAR(benchmark.high, 0.1319780, 1e-6);
+  Interval all = curve::wilsonInterval(7, 7);
+  EXPECT_EQ(all.high, 1.0);
+  EXPECT_LT(all.low, 1.0);
+}
+
+TEST(Intervals, StudentsT) {
+  EXPECT_NEAR(curve::studentT975(1), 12.7062, 1e-4);
+  EXPECT_NEAR(curve::studentT975(30), 2.0423, 1e-4);
+  EXPECT_NEAR(curve::studentT975(31), 2.0395, 1e-4);
+  EXPECT_NEAR(curve::studentT975(60), 2.0003, 1e-4);
+  EXPECT_NEAR(curve::studentT975(1000000), 1.95997, 1e-4);
+}
+
+TEST(Intervals, BerOverFramesIsNeverNarrowerThanOverBits) {
+  // Four frames of 100 bits with 0, 10, 0 and 30 bit errors: mean 10, sample variance
+  // 200, so 10 + t(3) sqrt(200 / 4) = 32.503 errors a frame at the top.
+  curve::DecoderTally bursty{40, 2, 0.0 + 100 + 900, 0};
+  Interval ber = curve::berInterval(bursty, 4, 100);
+  EXPECT_EQ(ber.low, 0.0);
+  EXPECT_NEAR(ber.high, 0.325030, 1e-5);
+  // Every frame with the same count: no spread over frames; Wilson's over bits stays.
+  curve::DecoderTally even{400, 100, 100 * 16.0, 0};
+  Interval bits = curve::wilsonInterval(400, 100 * 100);
+  Interval flat = curve::berInterval(even, 100, 100);
+  EXPECT_EQ(flat.low, bits.low);
+  EXPECT_EQ(flat.high, bits.high);
+  curve::DecoderTally clean{0, 0, 0.0, 0};
+  EXPECT_EQ(curve::berInterval(clean, 50, 3072).high, curve::wilsonInterval(0, 50 * 3072).high);
+}
+
+TEST(Channel, PointsDrawFramesOfTheirOwn) {
+  ChannelSettings settings{768, 1.0, nullptr, 0};
+  ChannelState a = startWideChannel(curve::pointKey(0, 1.0)), again = startWideChannel(curve::pointKey(0, 1.0));
+  ChannelState b = startWideChannel(curve::pointKey(0, 1.5)), c = startWideChannel(curve::pointKey(1, 1.0));
+  Frame first = makeFrame(a, settings), same = makeFrame(again, settings);
+  Frame other = makeFrame(b, settings), seeded = makeFrame(c, settings);
+  EXPECT_EQ(first.symbols, same.symbols);
+  EXPECT_NE(first.original, other.original);
+  EXPECT_NE(first.original, seeded.original);
+  // Skipping a frame of a wide state leaves it where making one does.
+  ChannelState skipped = startWideChannel(curve::pointKey(0, 1.0));
+  skipFrame(skipped, settings);
+  EXPECT_EQ(skipped.wideState, a.wideState);
+  EXPECT_EQ(skipped.gaussSpareValid, a.gaussSpareValid);
+}
+
+}  // namespace

@@ -52,7 +52,9 @@ LIBRARY = TARGET.library_file("viterbi")
 REFERENCE = TARGET.library_file("viterbi_vesk")
 PROGRAM = os.path.basename(args.curve)
 DECODERS = ["reference", "under_test", "under_test_precise", "unquantised"]
-HEADER = ["ebn0_db", "decoder", "frames", "bit_errors", "frame_errors", "ber", "fer", "mbit_per_s"]
+HEADER = ["ebn0_db", "decoder", "frames", "bit_errors", "frame_errors", "ber", "fer", "mbit_per_s",
+          "ber_low", "ber_high", "fer_low", "fer_high"]
+Z975 = 1.959963984540054
 BENCHMARK_BER = "BER 485/3072000 (  0.000158) FER 111/1000 (     0.111)"
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -318,8 +320,36 @@ def file_cases():
 # --- Sweeps ---------------------------------------------------------------------------
 
 
+def wilson(count, trials):
+    """Wilson's score interval, 95 %."""
+    n, p, z2 = trials, count / trials, Z975 * Z975
+    centre = (p + z2 / (2 * n)) / (1 + z2 / n)
+    half = Z975 / (1 + z2 / n) * math.sqrt(p * (1 - p) / n + z2 / (4 * n * n))
+    return (0.0 if count == 0 else centre - half), (1.0 if count == trials else centre + half)
+
+
+def close(a, b):
+    return abs(a - b) <= 2e-5 * max(abs(a), abs(b)) + 1e-300
+
+
+def check_intervals(row, bits):
+    """The FER interval is Wilson's over frames; the BER interval holds Wilson's over
+    bits (bit errors come in bursts, so it may only be wider); both hold the point."""
+    frames, bit_errors, frame_errors = int(row[2]), int(row[3]), int(row[4])
+    ber, fer, ber_low, ber_high, fer_low, fer_high = (float(v) for v in row[5:7] + row[8:12])
+    what = "%s at %s dB" % (row[1], row[0])
+    low, high = wilson(frame_errors, frames)
+    expect(close(fer_low, low) and close(fer_high, high), "%s: FER interval %g..%g, Wilson's %g..%g"
+           % (what, fer_low, fer_high, low, high))
+    low, high = wilson(bit_errors, frames * bits)
+    expect(ber_low <= low * (1 + 2e-5) and ber_high >= high * (1 - 2e-5), "%s: BER interval %g..%g narrower than "
+           "Wilson's over bits %g..%g" % (what, ber_low, ber_high, low, high))
+    expect(ber_low <= ber <= ber_high and fer_low <= fer <= fer_high, "%s: a rate outside its interval" % what)
+
+
 def sweep(folder, arguments):
     code, out, err = run(folder, arguments)
+    bits = int(arguments[arguments.index("--bits") + 1]) if "--bits" in arguments else 3072
     expect(code == 0, "exit status %d\n%s%s" % (code, out, err))
     with open(os.path.join(folder, "curve.csv"), newline="") as f:
         rows = list(csv.reader(f))
@@ -336,7 +366,9 @@ def sweep(folder, arguments):
     for db in order:
         expect(list(points[db]) == DECODERS + ["uncoded_bpsk"], "decoders at %g dB: %r" % (db, list(points[db])))
         theory = points[db]["uncoded_bpsk"]
-        expect(theory[2:5] == ["", "", ""] and theory[6:] == ["", ""], "theory row %r" % theory)
+        expect(theory[2:5] == ["", "", ""] and theory[6:] == [""] * 6, "theory row %r" % theory)
+        for d in DECODERS:
+            check_intervals(points[db][d], bits)
         expected = 0.5 * math.erfc(math.sqrt(10 ** (db / 10)))
         expect(abs(float(theory[5]) - expected) <= 1e-5 * expected, "theory %s at %g dB" % (theory[5], db))
     # Progress: one line a point, on standard error.
@@ -353,7 +385,7 @@ def check_svg(folder, order, points, bits):
     tree = ElementTree.parse(os.path.join(folder, "curve.svg"))
     panels = {g.get("data-panel"): g for g in tree.iter(SVG + "g") if g.get("class") == "panel"}
     expect(sorted(panels) == ["ber", "fer"], "panels %r" % sorted(panels))
-    paths = list(tree.iter(SVG + "path"))
+    paths = [p for p in tree.iter(SVG + "path") if p.get("class") == "curve"]
     expected_curves = [("ber", d) for d in DECODERS + ["uncoded_bpsk"]] + [("fer", d) for d in DECODERS]
     found = [(p.get("data-panel"), p.get("data-decoder")) for p in paths]
     expect(sorted(found) == sorted(expected_curves), "paths %r" % found)
@@ -363,10 +395,42 @@ def check_svg(folder, order, points, bits):
         w, h = float(area.get("width")), float(area.get("height"))
         xmin, xmax = float(g.get("data-x-min")), float(g.get("data-x-max"))
         lmin, lmax = float(g.get("data-log-min")), float(g.get("data-log-max"))
+        def drawn_y(value):
+            return y0 + (lmax - math.log10(value)) / (lmax - lmin) * h
+
+        # A bar for every point with errors, from its interval's low (or the bottom) to
+        # its high; an upper-bound marker at the high of one without.
+        column = {"ber": (5, 8, 9), "fer": (6, 10, 11)}[panel_name]
+        bars = {(e.get("data-decoder"), float(e.get("data-ebn0"))): e for e in g.iter(SVG + "path")
+                if e.get("class") == "error-bar"}
+        bounds = {(e.get("data-decoder"), float(e.get("data-ebn0"))): e for e in g.iter(SVG + "polygon")
+                  if e.get("class") == "upper-bound"}
+        for db in order:
+            for decoder in DECODERS:
+                row = points[db][decoder]
+                value, low, high = (float(row[k]) for k in column)
+                key = (decoder, db)
+                if value > 0:
+                    expect(key in bars and key not in bounds, "%s %s at %g dB: no error bar" % (panel_name, decoder, db))
+                    expect(close(float(bars[key].get("data-low")), low) and
+                           close(float(bars[key].get("data-high")), high), "%s %s at %g dB: bar %s..%s, CSV %g..%g"
+                           % (panel_name, decoder, db, bars[key].get("data-low"), bars[key].get("data-high"), low, high))
+                    ys = [float(y) for y in re.findall(r",(-?[\d.]+)", bars[key].get("d"))]
+                    expect(abs(min(ys) - drawn_y(high)) < 0.05, "%s %s at %g dB: bar top at %g, not %g"
+                           % (panel_name, decoder, db, min(ys), drawn_y(high)))
+                else:
+                    expect(key in bounds and key not in bars, "%s %s at %g dB: no upper bound drawn"
+                           % (panel_name, decoder, db))
+                    expect(close(float(bounds[key].get("data-high")), high) and
+                           abs(float(bounds[key].get("data-y")) - drawn_y(high)) < 0.05,
+                           "%s %s at %g dB: bound drawn for %s" % (panel_name, decoder, db, bounds[key].get("data-high")))
         for path in g.iter(SVG + "path"):
+            if path.get("class") != "curve":
+                continue
             decoder = path.get("data-decoder")
             coordinates = re.findall(r"([ML])(-?[\d.]+),(-?[\d.]+)", path.get("d"))
-            expect([c[0] for c in coordinates] == ["M"] + ["L"] * (len(coordinates) - 1), "path %s" % decoder)
+            expect([c[0] for c in coordinates] == (["M"] + ["L"] * (len(coordinates) - 1) if coordinates else []),
+                   "path %s" % decoder)
             drawn = [(xmin + (float(x) - x0) / w * (xmax - xmin), 10 ** (lmax - (float(y) - y0) / h * (lmax - lmin)))
                      for _, x, y in coordinates]
             if decoder == "uncoded_bpsk":
@@ -404,6 +468,11 @@ def check_short_sweep(folder):
         expect(all(a > b for a, b in zip(bers, bers[1:])), "%s BER does not fall: %r" % (d, bers))
     check_unquantised_not_worse(points, order)
     check_svg(folder, order, points, bits)
+    # Each point draws frames of its own: the 3 dB point alone is the same point.
+    again, again_order, again_points = sweep(folder, ["--from", "3", "--to", "3", "--errors", "40", "--frames", "3000",
+                                                     "--bits", str(bits), "--seed", "11"])
+    expect(again_points[3.0]["reference"][2:5] == points[3.0]["reference"][2:5], "the 3 dB point differs alone: "
+           "%r, in the sweep %r" % (again_points[3.0]["reference"][2:5], points[3.0]["reference"][2:5]))
     expect("Wrote curve.csv and curve.svg." in out, "closing line missing:\n" + out)
 
 
@@ -440,6 +509,7 @@ def check_noiseless(folder, pattern, rate, bits, points=("--from", "25", "--to",
         for d in DECODERS:
             n, be, fe, _, _, _ = counts(points, db, d)
             expect(n == 150 and be == 0 and fe == 0, "%s at %g dB: %d frames, %d bit errors" % (d, db, n, be))
+    check_svg(folder, order, points, bits)
 
 
 def check_precise_agrees(folder, pattern, db):

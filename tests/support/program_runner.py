@@ -74,7 +74,9 @@ class Target:
             line = " ".join([program] + [quote_for_cmd(a) for a in arguments])
             command = ["bash", self.wine_run, "cmd", "/c", "&& ".join(steps + [line])]
         if redirect:
-            command = ["bash", "-c", 'exec "$@" ' + redirect, "bash"] + command
+            # The shell retries an executable that is busy, as start does.
+            script = 'shopt -s execfail; for n in {1..50}; do exec "$@" %s; sleep 0.1; done; exit 126' % redirect
+            command = ["bash", "-c", script, "bash"] + command
         return command
 
     def native_environment(self, environment, inherit):
