@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, read_contract_header, windows_path  # noqa: E402
+from program_runner import Target, benchmark_variants, read_contract_header, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -67,24 +67,15 @@ CONTRACT, GATES, DIGITS = read_contract_header()
 # The instruction-set line: its start, the printed fragment of each capability bit,
 # lowest bit first, and what stands for none (x86: nothing, SSE2 is always there).
 # The variants the program measures in order: name, digit and the bits that gate it.
+VARIANTS = [(name, digit, gate) for name, digit, gate, _ in benchmark_variants(args.family)]
 if ARM:
     SETS_START, SETS_BARE = "Instruction sets:", " none"
     FRAGMENTS = [(CONTRACT["CAP_NEON"], " NEON")]
-    VARIANTS = [("portable", CONTRACT["DIGIT_PORTABLE"], 0),
-                ("NEON", CONTRACT["DIGIT_NEON"], CONTRACT["CAP_NEON"])]
 else:
     SETS_START, SETS_BARE = "Instruction sets: SSE2", ""
-    FRAGMENTS = [(CONTRACT["CAP_SSE3"], ", SSE3"), (CONTRACT["CAP_SSSE3"], ", SSSE3"),
-                 (CONTRACT["CAP_SSE41"], ", SSE4.1"), (CONTRACT["CAP_SSE42"], ", SSE4.2"),
-                 (CONTRACT["CAP_AVX"], ", AVX"), (CONTRACT["CAP_AVX2"], ", AVX2"),
-                 (CONTRACT["CAP_FMA3"], ", FMA3"), (CONTRACT["CAP_AVX512"], ", AVX512F+BW+VL")]
-    # The x86 benchmark's variants, learned from the header: SSE2 (no bit needed) and
-    # every digit gated by one of the x86 bits above; other families' digits are not its.
-    X86_CAPS = {bit for bit, _ in FRAGMENTS}
-    PRINTED = {"SSE41": "SSE4.1"}
-    VARIANTS = [(PRINTED.get(name, name), digit, GATES.get(digit, 0))
-                for name, digit in sorted(DIGITS.items(), key=lambda d: d[1])
-                if GATES.get(digit) in X86_CAPS or digit == CONTRACT["DIGIT_SSE2"]]
+    FRAGMENTS = [(CONTRACT["CAP_" + cap], ", " + word) for cap, word in
+                 (("SSE3", "SSE3"), ("SSSE3", "SSSE3"), ("SSE41", "SSE4.1"), ("SSE42", "SSE4.2"), ("AVX", "AVX"),
+                  ("AVX2", "AVX2"), ("FMA3", "FMA3"), ("AVX512", "AVX512F+BW+VL"))]
     assert [name for name, _, _ in VARIANTS] == ["SSE2", "SSSE3", "SSE4.1", "AVX", "AVX2", "AVX512F"], VARIANTS
 
 

@@ -14,9 +14,11 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_runner import Target, benchmark_variants, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -25,27 +27,21 @@ parser.add_argument("--wine-run", required=True)
 parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
-EMULATOR = args.emulator.split()
-
-WINDOWS = args.target == "windows"
-LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
-REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
-if args.family == "arm":  # the portable variant always, NEON when listed
-    VARIANTS = [("portable", None), ("NEON", "NEON")]
-else:
-    VARIANTS = [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"), ("AVX2", "AVX2"),
-                ("AVX512F", "AVX512F+BW+VL")]
+TARGET = Target(args.target, args.wine_run, args.emulator)
+WINDOWS = TARGET.windows
+LIBRARY = TARGET.library_file("viterbi")
+REFERENCE = TARGET.library_file("viterbi_vesk")
+# The variants, from the contract header, with the instruction-set word each needs listed.
+VARIANTS = [(name, word) for name, _, _, word in benchmark_variants(args.family)]
 
 
 def run(folder, appdata):
     if WINDOWS:
-        program = "Z:" + os.path.join(args.prefix, "bin", "viterbi_bench.exe").replace("/", "\\")
-        command = "set LOCALAPPDATA=Z:%s&& %s" % (appdata.replace("/", "\\"), program)
-        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
-    env = {"PATH": "/usr/bin:/bin", "LOCALAPPDATA": appdata, "HOME": folder}
-    return subprocess.run(EMULATOR + [os.path.join(args.prefix, "bin", "viterbi_bench")], cwd=folder, env=env,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
+        program = windows_path(os.path.join(args.prefix, "bin", "viterbi_bench.exe"))
+        return TARGET.run(program, cwd=folder, environment={"LOCALAPPDATA": windows_path(appdata)}, timeout=1200)
+    environment = {"PATH": "/usr/bin:/bin", "LOCALAPPDATA": appdata, "HOME": folder}
+    return TARGET.run(os.path.join(args.prefix, "bin", "viterbi_bench"), cwd=folder, environment=environment,
+                      timeout=1200)
 
 
 def check(output):
@@ -80,13 +76,13 @@ def main():
         selection_file = os.path.join(appdata, "viterbi", "viterbi.txt")
         with open(selection_file, "wb") as f:
             f.write(b"x")
-        result = run(folder, appdata)
-        output = result.stdout.decode("latin-1").replace("\r\n", "\n")
+        returncode, stdout, stderr = run(folder, appdata)
+        output = TARGET.text(stdout)
         print(output)
-        if result.stderr:
-            print("standard error:\n" + result.stderr.decode("latin-1"))
-        if result.returncode != 0:
-            problems.append("exit status %d" % result.returncode)
+        if stderr:
+            print("standard error:\n" + TARGET.text(stderr))
+        if returncode != 0:
+            problems.append("exit status %d" % returncode)
         problems += check(output)
         with open(selection_file, "rb") as f:
             if f.read() != b"x":

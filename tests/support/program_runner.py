@@ -38,6 +38,32 @@ def read_contract_header():
     return values, gates, digits
 
 
+# The instruction-set words of viterbi_bench's processor report, by capability bit.
+X86_WORDS = {"CAP_SSE3": "SSE3", "CAP_SSSE3": "SSSE3", "CAP_SSE41": "SSE4.1", "CAP_SSE42": "SSE4.2", "CAP_AVX": "AVX",
+             "CAP_AVX2": "AVX2", "CAP_FMA3": "FMA3", "CAP_AVX512": "AVX512F+BW+VL"}
+PRINTED_NAMES = {"SSE41": "SSE4.1", "PORTABLE": "portable"}
+
+
+def benchmark_variants(family):
+    """The variants viterbi_bench measures on a processor family, in the order it
+    measures them: (printed name, digit, gating bit or 0, the instruction-set word the
+    report must list for it or None). Learned from the contract header: on x86 SSE2
+    (which needs no bit) and every digit gated by an x86 bit; on ARM the portable
+    variant and NEON."""
+    values, gates, digits = read_contract_header()
+    if family == "arm":
+        return [("portable", values["DIGIT_PORTABLE"], 0, None), ("NEON", values["DIGIT_NEON"], values["CAP_NEON"], "NEON")]
+    words = {values[cap]: word for cap, word in X86_WORDS.items()}
+    variants = []
+    for name, digit in sorted(digits.items(), key=lambda item: item[1]):
+        gate = gates.get(digit)
+        if digit == values["DIGIT_SSE2"]:
+            variants.append(("SSE2", digit, 0, None))
+        elif gate in words:
+            variants.append((PRINTED_NAMES.get(name, name), digit, gate, words[gate]))
+    return variants
+
+
 class Target:
     """Where the programs run: kind "linux" or "windows" (under Wine); a Linux program
     of another processor under `emulator` (qemu-user, split at spaces) when given."""

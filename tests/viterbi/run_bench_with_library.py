@@ -15,9 +15,11 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_runner import Target, benchmark_variants, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -28,36 +30,26 @@ parser.add_argument("--wine-run", required=True)
 parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
-EMULATOR = args.emulator.split()
-
-WINDOWS = args.target == "windows"
-LIBRARY = "viterbi.dll" if WINDOWS else "libviterbi.so"
-REFERENCE = "viterbi_vesk.dll" if WINDOWS else "libviterbi_vesk.so"
+TARGET = Target(args.target, args.wine_run, args.emulator)
+WINDOWS = TARGET.windows
+LIBRARY = TARGET.library_file("viterbi")
+REFERENCE = TARGET.library_file("viterbi_vesk")
 PROGRAM = os.path.basename(args.bench)
 SELECTION = b"2"
 # Variants in the order the program measures them, with the instruction set that
-# must be listed for each; SSE2 needs none.
-# ARM: the portable variant always, NEON when listed; the line lists NEON or "none".
-if args.family == "arm":
-    FIRST, VARIANTS = None, [("portable", None), ("NEON", "NEON")]
-else:
-    FIRST, VARIANTS = "SSE2", [("SSE2", None), ("SSSE3", "SSSE3"), ("SSE4.1", "SSE4.1"), ("AVX", "AVX"),
-                               ("AVX2", "AVX2"), ("AVX512F", "AVX512F+BW+VL")]
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
+# must be listed for each (None: always measured), from the contract header. ARM's
+# line lists NEON or "none"; x86's starts with SSE2.
+VARIANTS = [(name, word) for name, _, _, word in benchmark_variants(args.family)]
+FIRST = None if args.family == "arm" else "SSE2"
 
 
 def run(folder, appdata):
     if WINDOWS:
-        command = "set LOCALAPPDATA=%s&& %s" % (windows_path(appdata), PROGRAM)
-        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=1200)
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LOCALAPPDATA": appdata,
-           "XDG_CONFIG_HOME": os.path.join(folder, "config"), "HOME": os.path.join(folder, "home")}
-    return subprocess.run(EMULATOR + ["./" + PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=1200)
+        environment = {"LOCALAPPDATA": windows_path(appdata)}
+    else:
+        environment = {"LOCALAPPDATA": appdata, "XDG_CONFIG_HOME": os.path.join(folder, "config"),
+                       "HOME": os.path.join(folder, "home")}
+    return TARGET.run(PROGRAM, cwd=folder, environment=environment, timeout=1200)
 
 
 def check(output):
@@ -109,15 +101,13 @@ def main():
         with open(selection_file, "wb") as f:
             f.write(SELECTION)
 
-        result = run(folder, appdata)
-        output = result.stdout.decode("latin-1")
-        if WINDOWS:
-            output = output.replace("\r\n", "\n")
+        returncode, stdout, stderr = run(folder, appdata)
+        output = TARGET.text(stdout)
         print(output)
-        if result.stderr:
-            print("standard error:\n" + result.stderr.decode("latin-1"))
-        if result.returncode != 0:
-            problems.append("exit status %d" % result.returncode)
+        if stderr:
+            print("standard error:\n" + TARGET.text(stderr))
+        if returncode != 0:
+            problems.append("exit status %d" % returncode)
         problems += check(output)
         with open(selection_file, "rb") as f:
             after = f.read()

@@ -12,9 +12,11 @@ import argparse
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_runner import Target, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -22,9 +24,8 @@ parser.add_argument("--test-program", required=True)
 parser.add_argument("--wine-run", required=True)
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
-EMULATOR = args.emulator.split()
-
-WINDOWS = args.target == "windows"
+TARGET = Target(args.target, args.wine_run, args.emulator)
+WINDOWS = TARGET.windows
 FILTER = "--gtest_filter=TestingLibrary.InitializeWithAPreparedSelectionFolder"
 TIMEOUT = 240  # seconds; a program that waits on the entry fails here
 
@@ -46,14 +47,9 @@ def still(kind, path):
 
 def run(folder, appdata):
     program = os.path.basename(args.test_program)
-    if WINDOWS:
-        value = "Z:" + appdata.replace("/", "\\")
-        command = "set VITERBI_TEST_PREPARED_APPDATA=%s&& %s %s" % (value, program, FILTER)
-        return subprocess.run(["bash", args.wine_run, "cmd", "/c", command], cwd=folder,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
-    env = dict(os.environ, VITERBI_TEST_PREPARED_APPDATA=appdata)
-    return subprocess.run(EMULATOR + ["./" + program, FILTER], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=TIMEOUT)
+    value = windows_path(appdata) if WINDOWS else appdata
+    return TARGET.run(program, [FILTER], cwd=folder, environment={"VITERBI_TEST_PREPARED_APPDATA": value},
+                      inherit=True, timeout=TIMEOUT)
 
 
 def check(kind, make):
@@ -65,10 +61,10 @@ def check(kind, make):
         entry = os.path.join(appdata, "viterbi", "viterbi.txt")
         make(entry)
         # The program runs from its own folder, where the libraries are.
-        result = run(os.path.dirname(os.path.abspath(args.test_program)), appdata)
-        output = result.stdout.decode("latin-1").replace("\r\n", "\n")
-        if result.returncode != 0:
-            problems.append("exit status %d" % result.returncode)
+        returncode, stdout, _ = run(os.path.dirname(os.path.abspath(args.test_program)), appdata)
+        output = TARGET.text(stdout)
+        if returncode != 0:
+            problems.append("exit status %d" % returncode)
         if "[  PASSED  ] 1 test." not in output or "SKIPPED" in output:
             problems.append("the test did not run and pass:\n" + output)
         if not still(kind, entry):
