@@ -37,10 +37,11 @@ if [ "$kind" = windows ]; then
   bash "$source/cmake/wine-run.sh" consumer.exe </dev/null >output.txt || rc=$?
   tr -d '\r' <output.txt
 else
-  # The dynamic loader's own account of what it binds (what ldd shows), under the
-  # emulator for a cross build.
+  # The dynamic loader's own account of what it binds (what ldd shows); for a
+  # cross build the emulator hands the variable to the program's loader, not its own.
   read -r -a run <<<"$emulator"
-  env -i PATH=/usr/bin:/bin LD_TRACE_LOADED_OBJECTS=1 "${run[@]}" ./consumer >ldd.txt
+  if [ ${#run[@]} -gt 0 ]; then trace=QEMU_SET_ENV=LD_TRACE_LOADED_OBJECTS=1; else trace=LD_TRACE_LOADED_OBJECTS=1; fi
+  env -i PATH=/usr/bin:/bin "$trace" "${run[@]}" ./consumer >ldd.txt
   if ! grep -q "$library.so.1 => $prefix/lib/" ldd.txt; then
     echo "consumer does not bind the installed $library:"; cat ldd.txt; exit 1
   fi
