@@ -41,7 +41,9 @@ if [ "${1:-}" = all ]; then
   need clang++ clang
   # The fuzz run links clang's libFuzzer runtime.
   if ! command -v clang++ >/dev/null 2>&1 ||
-     [ ! -f "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then packages+=(libclang-rt-dev); fi
+     ! compgen -G "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-*.a" >/dev/null; then
+    packages+=(libclang-rt-dev)  # named for the processor (x86_64, aarch64, ...)
+  fi
   need /usr/include/simde/x86/avx512.h libsimde-dev
 fi
 if [ ${#packages[@]} -gt 0 ]; then

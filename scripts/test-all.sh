@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux release, Linux debug with ASan and UBSan, Linux
-# with ThreadSanitizer, and the Windows build under Wine; then the bounded fuzz
-# run of the superframe check.
-# Fails when any of them fails or when the Windows tests could not run.
+# with ThreadSanitizer, the Windows build under Wine, and the ARM builds under
+# qemu-user: aarch64 on a Cortex-A72, armhf on a Cortex-A7 and again on a
+# Cortex-R5F, an ARMv7 without NEON; then the bounded fuzz run of the superframe
+# check.
+# Fails when any of them fails or when the Windows or ARM tests could not run.
 set -u
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all || exit 1
@@ -10,14 +12,20 @@ bash scripts/wine-prefix.sh || exit 1
 
 passed=0 failed=0 status=0
 summary=()
-run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch for TSan)
-  local preset=$1 log
+run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch for TSan); 1: not built
+  local preset=$1
   shift
   echo "=== $preset: configure and build"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
-    echo "=== $preset: build failed"; summary+=("$preset: build failed"); status=1; return
+    echo "=== $preset: build failed"; summary+=("$preset: build failed"); status=1; return 1
   fi
-  echo "=== $preset: tests"
+  run_tests "$preset" "$preset" "$@"
+  return 0
+}
+run_tests() {  # run_tests LABEL PRESET [LAUNCHER...]: the tests of a built preset
+  local label=$1 preset=$2 log
+  shift 2
+  echo "=== $label: tests"
   log=$(mktemp)
   "$@" ctest --preset "$preset" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
@@ -27,10 +35,10 @@ run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch 
   failures=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
   rm -f "$log"
   if [ -z "$line" ] || [ "${total:-0}" -eq 0 ]; then
-    echo "=== $preset: no test ran"; summary+=("$preset: no test ran"); status=1; return
+    echo "=== $label: no test ran"; summary+=("$label: no test ran"); status=1; return
   fi
   passed=$((passed + total - failures)); failed=$((failed + failures))
-  summary+=("$preset: $((total - failures)) of $total passed")
+  summary+=("$label: $((total - failures)) of $total passed")
   [ "$rc" -eq 0 ] || status=1
 }
 
@@ -56,6 +64,20 @@ run_preset linux-release
 run_preset linux-debug-asan
 run_preset linux-tsan "${tsan_launcher[@]}"
 run_preset mingw-release
+# The ARM builds, each test program under qemu-user on the processor the preset
+# names (the toolchain files' VITERBI_QEMU_CPU). The armhf build is for every
+# ARMv7-A: its tests run again on a Cortex-R5F, which has no NEON, so that any
+# NEON instruction outside the NEON variant's own file ends in an illegal
+# instruction; only the processor changes, nothing is rebuilt.
+run_preset linux-aarch64
+if run_preset linux-armhf; then
+  if cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-r5f >/dev/null; then
+    run_tests "linux-armhf on cortex-r5f" linux-armhf
+  else
+    echo "=== linux-armhf on cortex-r5f: configure failed"; summary+=("linux-armhf on cortex-r5f: configure failed"); status=1
+  fi
+  cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-a7 >/dev/null || status=1
+fi
 
 echo "=== fuzzing the superframe check"
 if FUZZ_REQUIRED=1 bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
