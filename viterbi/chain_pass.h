@@ -29,28 +29,62 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chain_testing.h"
 #include "decoder_core.h"
-#include "trellis_kernel.h"
 
 namespace viterbi {
 
-template <class Ops>
+// The step-kernel interface: what ChainPass<Kernel> needs of a kernel. Every
+// kernel's forward pass runs on this one driver; a kernel keeps its own register
+// layout of the path metrics, records and decision words.
+//
+//   using Vec;                              one register of path metrics
+//   static constexpr unsigned vectors;      registers holding the 64 metrics
+//   static constexpr unsigned phases;       layouts of the metrics repeat with this period
+//   static constexpr unsigned unit;         steps of one loop pass, a multiple of phases:
+//                                           chains start, are checked and keep their
+//                                           metrics only at multiples of it
+//   static constexpr unsigned recordBytes;  branch-metric record of one step
+//   static constexpr unsigned blockSteps;   records are made in blocks of this many steps
+//   struct Constants;  static Constants makeConstants();
+//   template <unsigned phase> static void step(Vec metrics[vectors], const uint8_t* record,
+//                                              const Constants&, uint64_t* decisionWord);
+//       one step (phase = the step's index mod phases): new metrics in place,
+//       renormalised as the reference does, and the step's decision word
+//   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records);
+//       the records of steps 0..stepCount - 1, whole blocks, nothing read past the frame
+//   static void startMetrics(Vec metrics[vectors]);   state 0 at 0, the others at 63
+//   static Vec zero();                                 all metrics 0
+//   static bool equal(Vec a, Vec b);
+//   static constexpr unsigned maxChains;               1 to 4
+//   static constexpr unsigned chainsFor(unsigned stepCount);
+//   static constexpr unsigned couplingPassesFor(unsigned stepCount);
+//       the later chains' early start, in passes of `unit` steps
+//   static constexpr bool ownsOneChain;
+//   static void forwardOneChain(uint64_t* decisions, const int32_t* softSymbols, unsigned stepCount,
+//                               const Constants&);
+//       only with ownsOneChain: a single chain of its own (for instance with the
+//       records made while the steps run); else the driver runs one chain itself
+//
+// Every point where a chain's metrics are compared or kept (its early start, its
+// meeting point, the later points below) is a whole number of passes from the
+// chain's start, so the loop that runs the chains in passes reaches each. A check
+// still compares only metrics that were kept (their flags below): a point not
+// kept makes the chain run again, or the frame, and is never taken for a match.
+template <class Kernel>
 struct ChainPass {
-  using Kernel = TrellisKernel<Ops>;
   using Vec = typename Kernel::Vec;
   using Constants = typename Kernel::Constants;
   static constexpr unsigned vectors = Kernel::vectors;
   static constexpr unsigned phases = Kernel::phases;
+  static constexpr unsigned unit = Kernel::unit;
   static constexpr unsigned recordBytes = Kernel::recordBytes;
-  static constexpr unsigned blockSteps = Kernel::blockSteps;
-  // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
-  // metrics change registers by renaming and not by moves. Chains start a whole
-  // number of passes apart.
-  static constexpr unsigned unit = phases > 1 ? phases : 4;
+  static_assert(unit % phases == 0, "a pass is whole cycles of layouts");
+  static_assert(Kernel::maxChains >= 1 && Kernel::maxChains <= 4, "one to four chains");
 
-  // The records of every step of the longest frame, whole batches, in the
+  // The records of every step of the longest frame, whole blocks, in the
   // workspace's scratch.
-  static_assert(Ops::maxChains < 2 || recordBytes * (maxSteps + blockSteps) <= Workspace::scratchBytes,
+  static_assert(Kernel::maxChains < 2 || recordBytes * (maxSteps + Kernel::blockSteps) <= Workspace::scratchBytes,
                 "records fit the scratch");
 
   // Where a chain's metrics are kept after its check, in steps after it: a chain
@@ -69,14 +103,41 @@ struct ChainPass {
       2 * unit,  4 * unit,  6 * unit,  8 * unit,  10 * unit, 12 * unit, 14 * unit, 16 * unit,
       18 * unit, 20 * unit, 25 * unit, 30 * unit, 35 * unit, 40 * unit, 45 * unit, 50 * unit,
       55 * unit, 60 * unit, 65 * unit, 70 * unit, 75 * unit, 80 * unit, 90 * unit, 100 * unit};
+  static constexpr bool laterPointsFitTheUnit() {
+    for (unsigned j = 0; j < laterPoints; ++j)
+      if (laterSteps[j] % unit != 0 || (j > 0 && laterSteps[j] <= laterSteps[j - 1])) return false;
+    return true;
+  }
+  static_assert(laterPointsFitTheUnit(), "every later point a whole number of passes, in order");
 
   static void copy(Vec to[vectors], const Vec from[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) to[v] = from[v];
   }
   static bool equal(const Vec a[vectors], const Vec b[vectors]) {
     bool same = true;
-    for (unsigned v = 0; v < vectors; ++v) same = same && Ops::equal(a[v], b[v]);
+    for (unsigned v = 0; v < vectors; ++v) same = same && Kernel::equal(a[v], b[v]);
     return same;
+  }
+
+  // The testing hook (chain_testing.h); in a shipped build nothing is forced.
+#ifdef VITERBI_CHAIN_TESTING
+  static bool forced(ChainForcing forcing) { return chainTesting.forcing == forcing; }
+  static void happened(ChainOutcome outcome) { ++chainTesting.outcomes[static_cast<unsigned>(outcome)]; }
+  static void ranChains(unsigned chains) {
+    if (chains > chainTesting.mostChains) chainTesting.mostChains = chains;
+  }
+#else
+  static constexpr bool forced(ChainForcing) { return false; }
+  static void happened(ChainOutcome) {}
+  static void ranChains(unsigned) {}
+#endif
+  static bool checksForcedToFail() {
+    return forced(ChainForcing::rerunEveryChain) || forced(ChainForcing::rerunWithoutStops) ||
+           forced(ChainForcing::rerunStopsAfterMeet) || forced(ChainForcing::laterNotKept) ||
+           forced(ChainForcing::rerunMeetNotKept);
+  }
+  static bool stopsForcedOff() {
+    return forced(ChainForcing::rerunWithoutStops) || forced(ChainForcing::rerunMeetNotKept);
   }
 
   // The steps of one pass (or only the first `count` of them) of K chains side by
@@ -95,31 +156,45 @@ struct ChainPass {
   }
 
   // Steps first..first + count - 1 of one chain from `metrics` (first a multiple
-  // of unit); keeps the metrics before
-  // step `keepAt` (a multiple of unit in the range, or past it for none) in
-  // `kept`. Stops early, returning the step, before the first step stopAt[j] where
-  // the metrics equal stopMetrics[j]: from there on the chain is the one that
-  // stored them. Returns ranToTheEnd when it met none of them.
+  // of unit); keeps the metrics before step `keepAt` (a multiple of unit in the
+  // range, or past it for none) in `kept` and says so in `keptThere`. Stops early,
+  // returning the step, before the first step stopAt[j] where the metrics equal
+  // stopMetrics[j]: from there on the chain is the one that stored them. Returns
+  // ranToTheEnd when it met none of them.
   static constexpr unsigned ranToTheEnd = ~0u;
   static unsigned runChain(Vec metrics[vectors], const Constants& constants, const uint8_t* records,
                            uint64_t* decisions, unsigned first, unsigned count, unsigned keepAt, Vec kept[vectors],
-                           const unsigned* stopAt, const Vec (*stopMetrics)[vectors], unsigned stops) {
+                           bool& keptThere, const unsigned* stopAt, const Vec (*stopMetrics)[vectors],
+                           unsigned stops) {
+    Vec chain[1][vectors];
+    copy(chain[0], metrics);
     unsigned i = 0, stop = 0;
     auto stopsHere = [&](unsigned step) {
-      if (step == keepAt) copy(kept, metrics);
+      if (step == keepAt && !forced(ChainForcing::rerunMeetNotKept)) {
+        copy(kept, chain[0]);
+        keptThere = true;
+      }
       for (; stop < stops && stopAt[stop] <= step; ++stop)
-        if (stopAt[stop] == step && equal(metrics, stopMetrics[stop])) return true;
+        if (stopAt[stop] == step && equal(chain[0], stopMetrics[stop])) return true;
       return false;
     };
     for (; i + unit <= count; i += unit) {
       if (stopsHere(first + i)) return first + i;
-      for (unsigned u = 0; u < unit; u += phases)
-        Kernel::steps(metrics, records + recordBytes * (first + i + u), constants, decisions + first + i + u);
+      chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, constants);
     }
     if (stopsHere(first + i)) return first + i;
-    for (; i < count; i += phases)
-      Kernel::steps(metrics, records + recordBytes * (first + i), constants, decisions + first + i, count - i);
+    chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, constants, count - i);
+    copy(metrics, chain[0]);
     return ranToTheEnd;
+  }
+
+  // The whole frame as one chain over records already made.
+  static void oneChain(uint64_t* decisions, const uint8_t* records, unsigned stepCount, const Constants& constants) {
+    Vec metrics[vectors], unused[vectors];
+    Kernel::startMetrics(metrics);
+    bool unusedKept = false;
+    runChain(metrics, constants, records, decisions, 0, stepCount, ranToTheEnd, unused, unusedKept, nullptr, nullptr,
+             0);
   }
 
   // K chains over the frame, the later ones with an early start of `coupling`
@@ -131,23 +206,28 @@ struct ChainPass {
   template <unsigned K>
   static void forwardChains(Workspace& workspace, const int32_t* softSymbols, unsigned stepCount,
                             const Constants& constants, unsigned coupling) {
+    ranChains(K);
     uint64_t* decisions = workspace.decisions;
     uint8_t* records = workspace.scratch;
     const unsigned stride = (stepCount - coupling) / K / unit * unit;
     const unsigned count = stepCount - (K - 1) * stride;
     const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
     Vec metrics[K][vectors], atCheck[K][vectors], atMeet[K][vectors], atLater[K][laterPoints][vectors];
-    // Only the later points kept (`later` below) are ever read.
     for (unsigned k = 0; k < K; ++k)
-      for (unsigned v = 0; v < vectors; ++v) metrics[k][v] = atCheck[k][v] = atMeet[k][v] = Ops::set1(0);
+      for (unsigned v = 0; v < vectors; ++v) metrics[k][v] = Kernel::zero();
     Kernel::startMetrics(metrics[0]);
+    bool checkKept = false, meetKept = false;
     unsigned later = 0;  // the later points kept so far
     auto keep = [&](unsigned i) {
-      if (i == coupling)
+      if (i == coupling && !forced(ChainForcing::checkNotKept)) {
         for (unsigned k = 0; k < K; ++k) copy(atCheck[k], metrics[k]);
-      if (i == meet)
+        checkKept = true;
+      }
+      if (i == meet && !forced(ChainForcing::meetNotKept)) {
         for (unsigned k = 0; k < K; ++k) copy(atMeet[k], metrics[k]);
-      if (later < laterPoints && i == coupling + laterSteps[later]) {
+        meetKept = true;
+      }
+      if (later < laterPoints && i == coupling + laterSteps[later] && !forced(ChainForcing::laterNotKept)) {
         for (unsigned k = 0; k < K; ++k) copy(atLater[k][later], metrics[k]);
         ++later;
       }
@@ -160,57 +240,83 @@ struct ChainPass {
     }
     keep(i);
     chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, constants, count - i);
+    // Chain 0 is exact throughout; `exact` holds the exact metrics at chain k's
+    // check, known only when they were kept.
     Vec exact[vectors];
-    copy(exact, atMeet[0]);
+    bool exactKept = meetKept;
+    if (exactKept) copy(exact, atMeet[0]);
     for (unsigned k = 1; k < K; ++k) {
-      if (equal(atCheck[k], exact)) {
+      if (!exactKept) {
+        happened(ChainOutcome::wholeFrameAgain);
+        oneChain(decisions, records, stepCount, constants);
+        return;
+      }
+      if (checkKept && !checksForcedToFail() && equal(atCheck[k], exact)) {
+        happened(ChainOutcome::accepted);
         copy(exact, atMeet[k]);
-      } else {
-        const unsigned first = k * stride + coupling, meetStep = k * stride + meet;
-        unsigned stopAt[laterPoints];
-        for (unsigned j = 0; j < later; ++j) stopAt[j] = first + laterSteps[j];
-        Vec rerun[vectors], atMeetStep[vectors];
-        copy(rerun, exact);
-        copy(atMeetStep, exact);
-        const unsigned met = runChain(rerun, constants, records, decisions, first, count - coupling, meetStep,
-                                      atMeetStep, stopAt, atLater[k], later);
-        // Met at or before chain k's meeting point: what chain k kept there is
-        // exact; else the run again passed it (meet <= count) and kept it.
-        if (met != ranToTheEnd && met <= meetStep) {
-          copy(exact, atMeet[k]);
-        } else {
-          copy(exact, atMeetStep);
+        exactKept = meetKept;
+        continue;
+      }
+      const unsigned first = k * stride + coupling, meetStep = k * stride + meet;
+      unsigned stopAt[laterPoints], stops = 0, firstStop = 0;
+      if (!stopsForcedOff())
+        for (unsigned j = 0; j < later; ++j) {
+          if (forced(ChainForcing::rerunStopsAfterMeet) && first + laterSteps[j] <= meetStep) {
+            firstStop = j + 1;
+            continue;
+          }
+          stopAt[stops++] = first + laterSteps[j];
         }
+      Vec rerun[vectors], atMeetStep[vectors];
+      copy(rerun, exact);
+      bool meetStepKept = false;
+      const unsigned met = runChain(rerun, constants, records, decisions, first, count - coupling, meetStep,
+                                    atMeetStep, meetStepKept, stopAt, atLater[k] + firstStop, stops);
+      // Met at or before chain k's meeting point: what chain k kept there is
+      // exact; else the run again passed it (meet <= count) and kept it.
+      if (met != ranToTheEnd && met <= meetStep) {
+        happened(ChainOutcome::metBeforeMeet);
+        copy(exact, atMeet[k]);
+        exactKept = meetKept;
+      } else {
+        happened(met == ranToTheEnd ? ChainOutcome::ranToTheEnd : ChainOutcome::metAfterMeet);
+        copy(exact, atMeetStep);
+        exactKept = meetStepKept;
       }
     }
   }
 
   // The forward pass of one frame: as many chains as its length pays for
-  // (Ops::chainsFor).
+  // (Kernel::chainsFor).
   static void forward(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
     const Constants constants = Kernel::makeConstants();
-    const unsigned coupling = Ops::couplingFor(stepCount) / unit * unit;  // checks fall between passes
-    switch (Ops::chainsFor(stepCount)) {
+    const unsigned coupling = Kernel::couplingPassesFor(stepCount) * unit;
+    switch (Kernel::chainsFor(stepCount)) {
       case 4:
-        if constexpr (Ops::maxChains >= 4) {
+        if constexpr (Kernel::maxChains >= 4) {
           forwardChains<4>(workspace, softSymbols, stepCount, constants, coupling);
           break;
         }
         [[fallthrough]];
       case 3:
-        if constexpr (Ops::maxChains >= 3) {
+        if constexpr (Kernel::maxChains >= 3) {
           forwardChains<3>(workspace, softSymbols, stepCount, constants, coupling);
           break;
         }
         [[fallthrough]];
       case 2:
-        if constexpr (Ops::maxChains >= 2) {
+        if constexpr (Kernel::maxChains >= 2) {
           forwardChains<2>(workspace, softSymbols, stepCount, constants, coupling);
           break;
         }
         [[fallthrough]];
       default:
-        Kernel::forwardOneChain(workspace.decisions, softSymbols, stepCount, constants);
+        if constexpr (Kernel::ownsOneChain) {
+          Kernel::forwardOneChain(workspace.decisions, softSymbols, stepCount, constants);
+        } else {
+          Kernel::allRecords(softSymbols, stepCount, workspace.scratch);
+          oneChain(workspace.decisions, workspace.scratch, stepCount, constants);
+        }
     }
   }
 };

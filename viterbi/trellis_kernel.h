@@ -12,8 +12,9 @@
 // the butterflies have (see Workspace::decisions); the traceback's table maps
 // states to bits.
 //
-// This body runs the forward pass as one chain of steps; a kernel that runs
-// more (chain_pass.h) builds on its steps.
+// This body is a step kernel of chain_pass.h, the driver that runs the forward
+// pass as one or more chains of its steps; it also has a single chain of its own,
+// with the records made while the steps run.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,14 @@ struct TrellisKernel {
   static constexpr unsigned recordBytes = Ops::recordBytes;  // branch-metric record per step
   // Layouts of the path metrics cycle with this period (see the ops struct).
   static constexpr unsigned phases = Ops::phases;
+  // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
+  // metrics change registers by renaming and not by moves.
+  static constexpr unsigned unit = phases > 1 ? phases : 4;
+  // How chain_pass.h splits the forward pass, the ops struct's choice.
+  static constexpr unsigned maxChains = Ops::maxChains;
+  static constexpr unsigned chainsFor(unsigned stepCount) { return Ops::chainsFor(stepCount); }
+  static constexpr unsigned couplingPassesFor(unsigned stepCount) { return Ops::couplingPassesFor(stepCount); }
+  static constexpr bool ownsOneChain = true;  // forwardOneChain below
 
   struct Constants {
     Vec low6;  // 0x3F: complements a branch metric
@@ -201,6 +210,9 @@ struct TrellisKernel {
     }
   }
 
+  static Vec zero() { return Ops::set1(0); }
+  static bool equal(Vec a, Vec b) { return Ops::equal(a, b); }
+
   static inline void startMetrics(Vec metrics[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) metrics[v] = Ops::load(initialMetrics.bytes + width * v);
   }
@@ -213,9 +225,7 @@ struct TrellisKernel {
     Vec metrics[vectors];
     startMetrics(metrics);
     constexpr unsigned superSteps = blockSteps * phases;
-    // Steps per loop pass: a whole cycle of layouts, or four steps, so that the
-    // metrics change registers by renaming and not by moves.
-    constexpr unsigned unrolledSteps = phases > 1 ? phases : 4;
+    constexpr unsigned unrolledSteps = unit;
     static_assert(superSteps % unrolledSteps == 0, "whole passes in a superblock");
     constexpr unsigned batches = superSteps / blockSteps;
     constexpr unsigned stepsPerBatch = superSteps / batches / phases * phases;

@@ -1,4 +1,5 @@
-// The dispatch table, the selection file and the active variant.
+// The dispatch (over the table of variant_table.cpp), the selection file and the
+// active variant.
 #include "variants.h"
 
 #include <stdio.h>
@@ -7,17 +8,6 @@
 
 #include "cpu_caps.h"
 #include "platform/platform.h"
-#include "portable_kernel.h"
-#include "precise_kernels.h"
-#ifdef VITERBI_FAMILY_ARM
-#include "viterbi/arm/arm_kernels.h"
-#include "viterbi/arm/neon_layout.h"
-#endif
-#ifdef VITERBI_FAMILY_X86
-#include "viterbi/x86/decision_layouts.h"
-#include "viterbi/x86/traceback_x86.h"
-#include "viterbi/x86/x86_kernels.h"
-#endif
 
 namespace viterbi {
 
@@ -34,50 +24,23 @@ std::atomic<const Variant*> active{nullptr};
 
 }  // namespace
 
-// A new kernel is one row here, in its family's block, best first. The AVX512F
-// variant runs the AVX2 precise kernel: it has no 512-bit one.
-const Variant variants[] = {
-#ifdef VITERBI_FAMILY_X86
-    {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, forwardAvx512, &rotatingLayout, traceBackX86,
-     forwardPreciseAvx2, &preciseAvx2Layout},
-    {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, forwardAvx2, &cyclingLayout, traceBackX86,
-     forwardPreciseAvx2, &preciseAvx2Layout},
-    {"AVX", VITERBI_DIGIT_AVX, needsAvx, forwardAvx, &butterflyOrderLayout, traceBackX86,
-     forwardPreciseAvx, &precise128Layout},
-    {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, forwardSse41, &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSse41, &precise128Layout},
-    {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, forwardSsse3, &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSsse3, &precise128Layout},
-    {"SSE2", VITERBI_DIGIT_SSE2, 0, forwardSse2, &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSse2, &precise128Layout},
-#endif
-#ifdef VITERBI_FAMILY_ARM
-    {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackPortable,
-     forwardPrecisePortable, &butterflyOrderLayout},
-#endif
-    // Every build, last: it needs nothing, so on a processor with any other
-    // variant it runs only when the selection file asks for it.
-    {"portable", VITERBI_DIGIT_PORTABLE, 0, forwardPortable, &butterflyOrderLayout, traceBackPortable,
-     forwardPrecisePortable, &butterflyOrderLayout},
-};
-const unsigned variantCount = sizeof variants / sizeof variants[0];
 
 const Variant& bestVariant(uint32_t features) {
-  for (const Variant& variant : variants)
-    if ((variant.requiredCaps & ~features) == 0) return variant;
+  for (unsigned i = 0; i < variantCount; ++i)
+    if ((variants[i].requiredCaps & ~features) == 0) return variants[i];
   return variants[variantCount - 1];
 }
 
 const Variant& variantFor(int digit, uint32_t features) {
-  for (const Variant& variant : variants)
-    if (variant.digit == digit && (variant.requiredCaps & ~features) == 0) return variant;
+  for (unsigned i = 0; i < variantCount; ++i)
+    if (variants[i].digit == digit && (variants[i].requiredCaps & ~features) == 0) return variants[i];
   return bestVariant(features);
 }
 
 uint32_t reportedCaps(uint32_t features) {
   uint32_t caps = features & (VITERBI_CAP_SSE3 | VITERBI_CAP_SSE42 | VITERBI_CAP_FMA3);
-  for (const Variant& variant : variants)
-    if ((variant.requiredCaps & ~features) == 0) caps |= VITERBI_DIGIT_GATE(variant.digit);
+  for (unsigned i = 0; i < variantCount; ++i)
+    if ((variants[i].requiredCaps & ~features) == 0) caps |= VITERBI_DIGIT_GATE(variants[i].digit);
   return caps;
 }
 

@@ -15,18 +15,21 @@ namespace viterbi {
 // They need nothing beyond the family's base: digit -1, no selection file picks them.
 // The precise decoder has no AVX-512 or NEON kernel; the rows carry the portable one.
 #ifdef VITERBI_FAMILY_X86
-const Variant emulatedVariants[] = {
-    {"AVX512F_emulated", -1, 0, forwardAvx512Emulated, &rotatingLayout, traceBackX86,
+const Variant VITERBI_KERNEL_NAME(emulatedVariants)[] = {
+    {"AVX512F_emulated", -1, 0, VITERBI_KERNEL_NAME(forwardAvx512Emulated), &rotatingLayout, traceBackX86,
      forwardPrecisePortable, &butterflyOrderLayout},
+#ifndef VITERBI_CHAIN_TESTING  // one chain of its own: no copy with the chain-testing hook
     {"NEON_emulated", -1, 0, forwardNeonEmulated, &neonLayout, traceBackX86,
      forwardPrecisePortable, &butterflyOrderLayout},
     {"NEON_ARMv7_emulated", -1, 0, forwardNeonArmv7Emulated, &neonLayout, traceBackX86,
      forwardPrecisePortable, &butterflyOrderLayout},
+#endif
 };
-const unsigned emulatedVariantCount = sizeof emulatedVariants / sizeof emulatedVariants[0];
+const unsigned VITERBI_KERNEL_NAME(emulatedVariantCount) =
+    sizeof VITERBI_KERNEL_NAME(emulatedVariants) / sizeof VITERBI_KERNEL_NAME(emulatedVariants)[0];
 #else
-const Variant emulatedVariants[1] = {};
-const unsigned emulatedVariantCount = 0;
+const Variant VITERBI_KERNEL_NAME(emulatedVariants)[1] = {};
+const unsigned VITERBI_KERNEL_NAME(emulatedVariantCount) = 0;
 #endif
 
 }  // namespace viterbi

@@ -116,7 +116,8 @@ struct Ops256 {
   // three chains take 8 to 14 percent off two from 1536 bits on; four lose (each
   // mispredicted renormalisation throws away the work of all four in flight).
   static constexpr unsigned maxChains = 3;
-  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
+  // Early starts in passes of 5 steps.
+  static constexpr unsigned couplingPassesFor(unsigned stepCount) { return stepCount >= 1100 ? 20 : 12; }
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;
   }
@@ -136,8 +137,9 @@ struct Ops256 {
 
 }  // namespace
 
-void forwardAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  ChainPass<Ops256>::forward(workspace, stepCount, softSymbols);
+void VITERBI_KERNEL_NAME(forwardAvx2)(Workspace& workspace, unsigned stepCount,
+                                      const int32_t* softSymbols) {
+  ChainPass<TrellisKernel<Ops256>>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

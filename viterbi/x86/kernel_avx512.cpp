@@ -1,6 +1,7 @@
 // The forward pass compiled for AVX-512 (F, BW, VL and VBMI): all 64 path metrics in
 // one 512-bit register, the 64 decisions of a step out of two compares into a mask
-// register, and up to three chains of steps over parts of the frame side by side.
+// register, and up to three chains of steps over parts of the frame side by side
+// (chain_pass.h, the driver of every kernel).
 //
 // The ops are SIMDe's: with the AVX-512 flags of this file they are the native
 // instructions; the test-only emulated build compiles this same file without them
@@ -27,14 +28,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "viterbi/chain_pass.h"
 #include "viterbi/decoder_core.h"
 #include "viterbi/x86/decision_layouts.h"
 #include "viterbi/x86/x86_kernels.h"
 
 #ifdef VITERBI_AVX512_EMULATED
-#define VITERBI_AVX512_FORWARD forwardAvx512Emulated
+#define VITERBI_AVX512_FORWARD VITERBI_KERNEL_NAME(forwardAvx512Emulated)
 #else
-#define VITERBI_AVX512_FORWARD forwardAvx512
+#define VITERBI_AVX512_FORWARD VITERBI_KERNEL_NAME(forwardAvx512)
 #endif
 
 namespace viterbi {
@@ -50,8 +52,6 @@ constexpr unsigned phases = 6;
 constexpr unsigned recordBytes = 8;  // bm of the eight code words of a step
 constexpr unsigned blockSteps = 16;  // steps per branch-metric block
 
-// Records of every step of the longest frame, whole blocks, in the scratch.
-static_assert(recordBytes * (maxSteps + blockSteps) <= Workspace::scratchBytes, "records fit the scratch");
 
 constexpr unsigned rotl6(unsigned v, unsigned r) {
   r %= 6;
@@ -223,145 +223,57 @@ __attribute__((always_inline)) inline void step(Vec& metrics, const uint8_t* rec
   metrics = next;
 }
 
-// Steps of phases p..5 of K chains side by side (or only the first `count` of the
-// six); chain k's records and decisions lie `stride` steps after chain k - 1's.
-template <unsigned K, unsigned p = 0>
-__attribute__((always_inline)) inline void chainSteps(Vec (&metrics)[K], const uint8_t* records, uint64_t* decisions,
-                                                      size_t stride, unsigned count = phases) {
-  if constexpr (p < phases) {
-    if (p >= count) return;
-    for (unsigned k = 0; k < K; ++k)
-      step<p>(metrics[k], records + recordBytes * (p + k * stride), decisions + p + k * stride);
-    chainSteps<K, p + 1>(metrics, records, decisions, stride, count);
-  }
-}
+// The step kernel of chain_pass.h: one register of metrics, a pass of one cycle
+// of the six layouts.
+struct Avx512Steps {
+  using Vec = viterbi::Vec;
+  static constexpr unsigned vectors = 1;
+  static constexpr unsigned phases = viterbi::phases;
+  static constexpr unsigned unit = phases;
+  static constexpr unsigned recordBytes = viterbi::recordBytes;
+  static constexpr unsigned blockSteps = viterbi::blockSteps;
+  struct Constants {};  // the tables are read from memory
+  static Constants makeConstants() { return {}; }
 
-// Steps first..first + count - 1 of one chain from `metrics` (first a multiple of
-// six); keeps the metrics before step `keepAt` (a multiple of six in the range, or
-// past it for none) in `kept`. Stops early, returning the step, before the first
-// step stopAt[j] where the metrics equal stopMetrics[j]: from there on the chain
-// is the one that stored them. Returns ranToTheEnd when it met none of them.
-constexpr unsigned ranToTheEnd = ~0u;
-unsigned runChain(Vec& metrics, const uint8_t* records, uint64_t* decisions, unsigned first, unsigned count,
-                  unsigned keepAt, Vec& kept, const unsigned* stopAt = nullptr, const Vec* stopMetrics = nullptr,
-                  unsigned stops = 0) {
-  Vec chain[1] = {metrics};
-  unsigned i = 0, stop = 0;
-  auto stopsHere = [&](unsigned step) {
-    if (step == keepAt) kept = chain[0];
-    for (; stop < stops && stopAt[stop] <= step; ++stop)
-      if (stopAt[stop] == step && equal(chain[0], stopMetrics[stop])) return true;
-    return false;
-  };
-  for (; i + phases <= count; i += phases) {
-    if (stopsHere(first + i)) return first + i;
-    chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0);
+  template <unsigned p>
+  __attribute__((always_inline)) static inline void step(Vec metrics[1], const uint8_t* record, const Constants&,
+                                                         uint64_t* decisionWord) {
+    viterbi::step<p>(metrics[0], record, decisionWord);
   }
-  if (stopsHere(first + i)) return first + i;
-  chainSteps<1>(chain, records + recordBytes * (first + i), decisions + first + i, 0, count - i);
-  metrics = chain[0];
-  return ranToTheEnd;
-}
-
-// Where a chain's metrics are kept after its check, in steps after it: a chain
-// whose check failed is run again from the exact metrics only until it meets its
-// own kept metrics (survivors have merged by then), usually at the first of them.
-constexpr unsigned laterPoints = 4;
-constexpr unsigned laterSteps[laterPoints] = {48, 96, 192, 384};
-
-// The second and later chains start from all metrics 0 `coupling` steps before
-// the part of the frame they stand for. Survivor paths merge, and a chain started
-// anywhere has exactly the real metrics once every state's survivor goes back to
-// one common state and both have renormalised since; that is checked where the
-// chain's early start ends, against the chain before it (exact there by then). If
-// they differ, the chain is run again from the exact metrics until it meets its
-// own, so the decisions are always those of one chain from the start.
-//
-// Chain k runs steps k S .. k S + count - 1 (count = stepCount - (K - 1) S); chain
-// k - 1 reaches chain k's check at its own step S + coupling <= count. The last
-// chain to write a step is the lowest one covering it, which is exact there: past
-// its check, or chain 0.
-//
-// All records are worked out before the chains start: blocks slipped in between
-// the chains' steps did not overlap with them on Zen 5 (3 to 8 percent slower on
-// one frame decoded over and over).
-template <unsigned K>
-void forwardChains(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount,
-                   unsigned coupling) {
-  const unsigned stride = (stepCount - coupling) / K / phases * phases;
-  const unsigned count = stepCount - (K - 1) * stride;
-  const unsigned meet = stride + coupling;  // where chain k - 1 stands at chain k's check
-  Vec metrics[K], atCheck[K], atMeet[K], atLater[K][laterPoints];
-  for (unsigned k = 0; k < K; ++k) {
-    metrics[k] = atCheck[k] = atMeet[k] = simde_mm512_setzero_si512();
-    for (unsigned j = 0; j < laterPoints; ++j) atLater[k][j] = metrics[k];
-  }
-  metrics[0] = load(tables.initial);
-  unsigned later = 0;  // the later points kept so far
-  auto keep = [&](unsigned i) {
-    if (i == coupling)
-      for (unsigned k = 0; k < K; ++k) atCheck[k] = metrics[k];
-    if (i == meet)
-      for (unsigned k = 0; k < K; ++k) atMeet[k] = metrics[k];
-    if (later < laterPoints && i == coupling + laterSteps[later]) {
-      for (unsigned k = 0; k < K; ++k) atLater[k][later] = metrics[k];
-      ++later;
-    }
-  };
-  computeRecords(softSymbols, stepCount, records);
-  unsigned i = 0;
-  for (; i + phases <= count; i += phases) {
-    keep(i);
-    chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride);
-  }
-  keep(i);
-  chainSteps<K>(metrics, records + recordBytes * i, decisions + i, stride, count - i);
-  Vec exact = atMeet[0];
-  for (unsigned k = 1; k < K; ++k) {
-    if (equal(atCheck[k], exact)) {
-      exact = atMeet[k];
-    } else {
-      const unsigned first = k * stride + coupling, meetStep = k * stride + meet;
-      unsigned stopAt[laterPoints];
-      for (unsigned j = 0; j < later; ++j) stopAt[j] = first + laterSteps[j];
-      Vec rerun = exact, atMeetStep = exact;
-      const unsigned met = runChain(rerun, records, decisions, first, count - coupling, meetStep, atMeetStep, stopAt,
-                                    atLater[k], later);
-      // Met at or before chain k's meeting point: what chain k kept there is exact;
-      // else the run again passed it (meet <= count) and kept it.
-      exact = met != ranToTheEnd && met <= meetStep ? atMeet[k] : atMeetStep;
-    }
-  }
-}
-
-// How many chains and how long an early start, by frame length. Every
-// renormalisation is a branch that is hard to predict, and a mispredicted one
-// throws away the work of all chains in flight, so more chains do not pay: on
-// frames the branch predictor cannot learn two chains do best at every length
-// here, on one frame decoded over and over (as the benchmark times it) three do
-// from 1500 steps on. A failed check costs little now (a chain runs again only
-// until it meets itself), so the early start is short: 150 steps for three chains
-// (two early starts of 204 cost 13 percent of a 3072-bit frame; 150 was a few
-// percent faster there in viterbi_bench on Zen 5), 204 for two, where about 7
-// checks in 100 fail on the benchmark's channel, and 102 below 1100 steps, where
-// a longer one costs more of the frame than the failed checks it saves (at 768
-// bits about 10 percent faster than 204).
-void forward(uint64_t* decisions, const int32_t* softSymbols, uint8_t* records, unsigned stepCount) {
-  if (stepCount >= 1500) {
-    forwardChains<3>(decisions, softSymbols, records, stepCount, 150);
-  } else if (stepCount >= 700) {
-    forwardChains<2>(decisions, softSymbols, records, stepCount, stepCount >= 1100 ? 204 : 102);
-  } else {
+  static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
     computeRecords(softSymbols, stepCount, records);
-    Vec metrics = load(tables.initial), unused;
-    runChain(metrics, records, decisions, 0, stepCount, maxSteps, unused);
   }
-}
+  static void startMetrics(Vec metrics[1]) { metrics[0] = load(tables.initial); }
+  static Vec zero() { return simde_mm512_setzero_si512(); }
+  static bool equal(Vec a, Vec b) { return viterbi::equal(a, b); }
+
+  // How many chains and how long an early start, by frame length. Every
+  // renormalisation is a branch that is hard to predict, and a mispredicted one
+  // throws away the work of all chains in flight, so more chains do not pay: on
+  // frames the branch predictor cannot learn two chains do best at every length
+  // here, on one frame decoded over and over (as the benchmark times it) three do
+  // from 1500 steps on. A failed check costs little (a chain runs again only until
+  // it meets itself), so the early start is short: 150 steps (25 passes) for three
+  // chains (two early starts of 204 cost 13 percent of a 3072-bit frame; 150 was a
+  // few percent faster there in viterbi_bench on Zen 5), 204 (34) for two, where
+  // about 7 checks in 100 fail on the benchmark's channel, and 102 (17) below 1100
+  // steps, where a longer one costs more of the frame than the failed checks it
+  // saves (at 768 bits about 10 percent faster than 204).
+  static constexpr unsigned maxChains = 3;
+  static constexpr unsigned chainsFor(unsigned stepCount) {
+    return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;
+  }
+  static constexpr unsigned couplingPassesFor(unsigned stepCount) {
+    return stepCount >= 1500 ? 25 : stepCount >= 1100 ? 34 : 17;
+  }
+  static constexpr bool ownsOneChain = false;
+  static void forwardOneChain(uint64_t*, const int32_t*, unsigned, const Constants&) {}
+};
 
 }  // namespace
 
 void VITERBI_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  forward(workspace.decisions, softSymbols, workspace.scratch, stepCount);
+  ChainPass<Avx512Steps>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

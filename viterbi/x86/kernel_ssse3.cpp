@@ -1,12 +1,14 @@
 // The forward pass compiled for SSSE3: the trellis kernel over 128-bit SSSE3 operations.
 #include "viterbi/chain_pass.h"
+#include "viterbi/trellis_kernel.h"
 #include "viterbi/x86/ops_128.h"
 #include "viterbi/x86/x86_kernels.h"
 
 namespace viterbi {
 
-void forwardSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  ChainPass<Ops128<ssse3Level>>::forward(workspace, stepCount, softSymbols);
+void VITERBI_KERNEL_NAME(forwardSsse3)(Workspace& workspace, unsigned stepCount,
+                                       const int32_t* softSymbols) {
+  ChainPass<TrellisKernel<Ops128<ssse3Level>>>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -92,7 +92,8 @@ struct Ops128 {
   // take 12 to 20 percent off from 1536 bits on; three lose (the 16 registers do
   // not hold three chains' metrics and their temporaries).
   static constexpr unsigned maxChains = 2;
-  static constexpr unsigned couplingFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
+  // Early starts in passes of 4 steps.
+  static constexpr unsigned couplingPassesFor(unsigned stepCount) { return stepCount >= 1100 ? 25 : 15; }
   static constexpr unsigned chainsFor(unsigned stepCount) { return maxChains >= 2 && stepCount >= 700 ? 2 : 1; }
 
   // Successors 2j and 2j + 1 of 16 butterflies back into state order.

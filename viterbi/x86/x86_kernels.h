@@ -3,17 +3,18 @@
 #pragma once
 
 #include "viterbi/decoder_core.h"
+#include "viterbi/kernel_name.h"
 #include "viterbi/x86/cpu_features.h"
 
 namespace viterbi {
 
-void forwardSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-void forwardSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-void forwardSse41(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-void forwardAvx(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-void forwardAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardSse2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardSsse3)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardSse41)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardAvx)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardAvx2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 // AVX512F, BW, VL and VBMI.
-void forwardAvx512(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void VITERBI_KERNEL_NAME(forwardAvx512)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 // The features each kernel's flags allow the compiler to use (AVX: what -mavx
 // implies).

@@ -1,0 +1,153 @@
+// Every kernel's forward pass through every way its chain checks can turn out,
+// forced by the test build's hook (viterbi/chain_testing.h) on the kernels'
+// second copy: a check met, a run again that meets its kept metrics before the
+// next meeting point, after it, or never, and points not kept, which must lead to
+// a run again or a run of the whole frame, never to a match. Every frame's output
+// against the scalar model, and each forced outcome seen to happen.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/model/test_frames.h"
+#include "tests/support/off_grid.h"
+#include "tests/viterbi/chain_testing_variants.h"
+#include "tests/viterbi/emulated_variants.h"
+#include "viterbi/cpu_caps.h"
+
+namespace {
+
+using viterbi::ChainForcing;
+using viterbi::ChainOutcome;
+
+struct Frame {
+  unsigned frameBits;
+  std::vector<int32_t> symbols;
+  std::vector<uint8_t> expected;
+};
+
+// Frames split in two and in three chains, short enough that the kept points reach
+// past the next meeting point and long; noisy ones, where most checks meet, and
+// constant ones, where they do not. Made, and decoded by the model, once.
+const std::vector<Frame>& frames() {
+  static const std::vector<Frame> list = [] {
+    std::mt19937 rng(41);
+    std::vector<Frame> made;
+    for (unsigned bits : {694u, 768u, 800u, 1094u, 1200u, 1494u, 1536u, 2304u, 3072u, 9216u})
+      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
+    for (unsigned bits : {768u, 1536u, 3072u}) made.push_back({bits, std::vector<int32_t>(4 * (bits + 6), 128), {}});
+    // A run again ends where its chain's part does, a few steps (less than a pass
+    // per chain) past the next meeting point: it can meet a kept point after that
+    // only on sizes where one falls in between. Every size of a span, for each unit.
+    for (unsigned bits = 764; bits <= 800; ++bits) made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
+    for (unsigned bits = 1494; bits <= 1530; ++bits)
+      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
+    for (Frame& frame : made) frame.expected = support::modelDecode(frame.frameBits, frame.symbols);
+    return made;
+  }();
+  return list;
+}
+
+struct Case {
+  const viterbi::Variant* variant;
+  ChainForcing forcing;
+};
+
+const char* forcingName(ChainForcing forcing) {
+  static const char* const names[] = {"Unforced",        "RerunEveryChain", "RerunWithoutStops",
+                                      "RerunStopsAfterMeet", "CheckNotKept",    "MeetNotKept",
+                                      "LaterNotKept",    "RerunMeetNotKept"};
+  static_assert(sizeof names / sizeof names[0] == static_cast<unsigned>(ChainForcing::count), "a name each");
+  return names[static_cast<unsigned>(forcing)];
+}
+
+// The rows whose kernel runs on the chain driver: those compiled again with the
+// hook, whose forward pass is not the shipped row's.
+std::vector<Case> cases() {
+  std::vector<const viterbi::Variant*> variants;
+  for (unsigned i = 0; i < viterbi::variantCountChainTesting; ++i)
+    if (viterbi::variantsChainTesting[i].forward != viterbi::variants[i].forward)
+      variants.push_back(&viterbi::variantsChainTesting[i]);
+  for (unsigned i = 0; i < viterbi::emulatedVariantCountChainTesting; ++i)
+    if (viterbi::emulatedVariantsChainTesting[i].forward != viterbi::emulatedVariants[i].forward)
+      variants.push_back(&viterbi::emulatedVariantsChainTesting[i]);
+  std::vector<Case> list;
+  for (const viterbi::Variant* variant : variants)
+    for (unsigned f = 0; f < static_cast<unsigned>(ChainForcing::count); ++f)
+      list.push_back({variant, static_cast<ChainForcing>(f)});
+  return list;
+}
+
+class ChainOutcomes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ChainOutcomes, GiveTheModelsBitsAndHappen) {
+  const viterbi::Variant& variant = *GetParam().variant;
+  if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)
+    GTEST_SKIP() << variant.name << " cannot run on this processor";
+  static viterbi::Workspace workspace;
+  viterbi::chainTesting = {};
+  viterbi::chainTesting.forcing = GetParam().forcing;
+  for (const Frame& frame : frames()) {
+    std::vector<uint8_t> out(frame.expected.size());
+    ASSERT_EQ(viterbi::decodeWith(variant, workspace, frame.frameBits, frame.symbols.data(), out.data()), 0);
+    EXPECT_EQ(out, frame.expected) << frame.frameBits << " bits";
+  }
+  const viterbi::ChainTesting seen = viterbi::chainTesting;
+  viterbi::chainTesting = {};
+  auto times = [&](ChainOutcome outcome) { return seen.outcomes[static_cast<unsigned>(outcome)]; };
+  const unsigned accepted = times(ChainOutcome::accepted), before = times(ChainOutcome::metBeforeMeet),
+                 after = times(ChainOutcome::metAfterMeet), toTheEnd = times(ChainOutcome::ranToTheEnd),
+                 whole = times(ChainOutcome::wholeFrameAgain);
+  const std::string counts = "accepted " + std::to_string(accepted) + ", met before " + std::to_string(before) +
+                             ", met after " + std::to_string(after) + ", to the end " + std::to_string(toTheEnd) +
+                             ", whole frame " + std::to_string(whole);
+  switch (GetParam().forcing) {
+    case ChainForcing::none:
+      EXPECT_GT(accepted, 0u) << counts;
+      EXPECT_GT(before + after + toTheEnd, 0u) << counts;  // the constant frames' checks fail
+      break;
+    case ChainForcing::rerunEveryChain:
+      EXPECT_EQ(accepted, 0u) << counts;
+      EXPECT_GT(before, 0u) << counts;
+      break;
+    case ChainForcing::rerunWithoutStops:
+    case ChainForcing::laterNotKept:
+      EXPECT_EQ(accepted + before + after, 0u) << counts;
+      EXPECT_GT(toTheEnd, 0u) << counts;
+      break;
+    case ChainForcing::rerunStopsAfterMeet:
+      EXPECT_EQ(accepted + before, 0u) << counts;
+      EXPECT_GT(after, 0u) << counts;
+      break;
+    case ChainForcing::checkNotKept:
+      EXPECT_EQ(accepted, 0u) << counts;
+      EXPECT_GT(before + after + toTheEnd, 0u) << counts;
+      break;
+    case ChainForcing::meetNotKept:
+      EXPECT_EQ(accepted + before + after + toTheEnd, 0u) << counts;
+      EXPECT_GT(whole, 0u) << counts;
+      break;
+    case ChainForcing::rerunMeetNotKept:
+      // The last chain's run again needs no exact metrics after it; with three
+      // chains the second one's does, and the frame runs again as one chain.
+      EXPECT_GT(toTheEnd, 0u) << counts;
+      if (seen.mostChains >= 3) {
+        EXPECT_GT(whole, 0u) << counts;
+      }
+      break;
+    case ChainForcing::count:
+      break;
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.variant->name;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return name + "_" + forcingName(info.param.forcing);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, ChainOutcomes, ::testing::ValuesIn(cases()), caseName);
+
+}  // namespace
