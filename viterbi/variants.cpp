@@ -63,8 +63,8 @@ int readSelectionDigit() {
   if (!file) return -1;
   const int byte = fgetc(file);
   fclose(file);
-  for (const Variant& variant : variants)
-    if (variant.digit >= 0 && byte == '0' + variant.digit) return variant.digit;
+  for (unsigned i = 0; i < variantCount; ++i)
+    if (variants[i].digit >= 0 && byte == '0' + variants[i].digit) return variants[i].digit;
   return -1;
 }
 
