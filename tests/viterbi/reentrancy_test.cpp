@@ -1,5 +1,5 @@
 // The library bound by name and called from many threads at once: every output
-// is the scalar model's, whatever initialize and GetCPUCaps do beside the
+// is the scalar model's (deconvolvePrecise's its own model's), whatever initialize and GetCPUCaps do beside the
 // decoders; each thread's workspace goes when the thread ends, also for threads
 // that started before the library was loaded, and at the unload for threads alive
 // then; a thread with a small stack decodes the longest frame.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/model/precise_model.h"
 #include "tests/model/test_frames.h"
 #include "tests/model/viterbi_model.h"
 #include "tests/support/bound_library.h"
@@ -41,6 +42,7 @@ struct Case {
   unsigned frameBits;
   std::vector<int32_t> symbols;
   std::vector<uint8_t> expected;
+  std::vector<uint8_t> expectedPrecise;  // deconvolvePrecise's, from its model
 };
 
 std::vector<Case> makeCases(unsigned count, unsigned seed) {
@@ -53,15 +55,18 @@ std::vector<Case> makeCases(unsigned count, unsigned seed) {
     c.symbols = model::noisyFrame(c.frameBits, 40.0, rng).symbols;
     c.expected.assign((c.frameBits + 7) / 8, 0);
     model::decode(c.frameBits, c.symbols.data(), c.expected.data());
+    c.expectedPrecise.assign(c.expected.size(), 0);
+    model::preciseDecode(c.frameBits, c.symbols.data(), c.expectedPrecise.data());
     cases.push_back(std::move(c));
   }
   return cases;
 }
 
-bool decodesLikeTheModel(ViterbiDeconvolveFunction deconvolve, const Case& c) {
+// `precise`: the decoder is deconvolvePrecise, held to its own model.
+bool decodesLikeTheModel(ViterbiDeconvolveFunction deconvolve, const Case& c, bool precise = false) {
   std::vector<uint8_t> out(c.expected.size());
   const int32_t result = deconvolve(c.frameBits, c.symbols.data(), static_cast<int32_t>(c.symbols.size()), out.data());
-  return result == 0 && out == c.expected;
+  return result == 0 && out == (precise ? c.expectedPrecise : c.expected);
 }
 
 // A local application-data folder of this test's own, with viterbi/viterbi.txt.
@@ -106,7 +111,9 @@ class Reentrancy : public ::testing::Test {
 
   // Eight decoding threads on frames of their own, each frame several times, and
   // a ninth that calls initialize and GetCPUCaps until they are done, selecting
-  // the digits of `rotation` in turn. Returns the number of wrong outputs.
+  // the digits of `rotation` in turn. Each thread takes deconvolve and
+  // deconvolvePrecise in turn, in its one workspace. Returns the number of wrong
+  // outputs.
   unsigned decodeInParallel(const std::vector<char>& rotation) {
     constexpr unsigned decoders = 8, framesEach = 8, rounds = 6;
     const std::vector<Case> cases = makeCases(decoders * framesEach, 7);
@@ -115,8 +122,11 @@ class Reentrancy : public ::testing::Test {
     for (unsigned d = 0; d < decoders; ++d)
       threads.emplace_back([&, d] {
         for (unsigned r = 0; r < rounds; ++r)
-          for (unsigned f = 0; f < framesEach; ++f)
-            if (!decodesLikeTheModel(library_.deconvolve, cases[d * framesEach + f])) ++wrong;
+          for (unsigned f = 0; f < framesEach; ++f) {
+            const bool precise = (r + f) % 2 == 1;
+            const ViterbiDeconvolveFunction decode = precise ? library_.deconvolvePrecise : library_.deconvolve;
+            if (!decodesLikeTheModel(decode, cases[d * framesEach + f], precise)) ++wrong;
+          }
         --running;
       });
     std::thread selector([&] {
@@ -155,11 +165,12 @@ struct ThreadDecode {
   ViterbiDeconvolveFunction deconvolve;
   const Case* frame;
   bool right;
+  bool precise;
 };
 
 void decodeOnThread(void* arg) {
   auto* job = static_cast<ThreadDecode*>(arg);
-  job->right = decodesLikeTheModel(job->deconvolve, *job->frame);
+  job->right = decodesLikeTheModel(job->deconvolve, *job->frame, job->precise);
 }
 
 // The stack of the small thread: 64 KiB, the bound the library keeps to. An
@@ -173,11 +184,15 @@ constexpr size_t smallStack = 64 * 1024;
 
 TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
   std::mt19937 rng(3);
-  Case c{9216, model::noisyFrame(9216, 40.0, rng).symbols, std::vector<uint8_t>(9216 / 8)};
+  Case c{9216, model::noisyFrame(9216, 40.0, rng).symbols, std::vector<uint8_t>(9216 / 8),
+         std::vector<uint8_t>(9216 / 8)};
   model::decode(c.frameBits, c.symbols.data(), c.expected.data());
-  ThreadDecode job{library_.deconvolve, &c, false};
-  ASSERT_TRUE(platform::runOnNewThread(smallStack, decodeOnThread, &job));
-  EXPECT_TRUE(job.right);
+  model::preciseDecode(c.frameBits, c.symbols.data(), c.expectedPrecise.data());
+  for (bool precise : {false, true}) {
+    ThreadDecode job{precise ? library_.deconvolvePrecise : library_.deconvolve, &c, false, precise};
+    ASSERT_TRUE(platform::runOnNewThread(smallStack, decodeOnThread, &job));
+    EXPECT_TRUE(job.right) << (precise ? "deconvolvePrecise" : "deconvolve");
+  }
 }
 
 // Resident memory grows by far less than one workspace's touched pages per thread
@@ -245,7 +260,7 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   library_.release();
   std::mt19937 rng(17);
   Case c{VITERBI_MAX_FRAME_BITS, model::noisyFrame(VITERBI_MAX_FRAME_BITS, 40.0, rng).symbols,
-         std::vector<uint8_t>(VITERBI_MAX_FRAME_BITS / 8)};
+         std::vector<uint8_t>(VITERBI_MAX_FRAME_BITS / 8), {}};
   model::decode(c.frameBits, c.symbols.data(), c.expected.data());
   auto round = [&] {
     constexpr unsigned threads = 32;
