@@ -121,8 +121,9 @@ struct PreciseOps128 {
   template <unsigned g>
   static void spreadGroup(const uint16_t* record, Vec& bm, Vec& bmc) {
     constexpr Spread128 metric = spread128[g][0], complement = spread128[g][1];
-    bm = _mm_shuffle_epi32(load(record + 8 * metric.half), metric.imm);
-    bmc = _mm_shuffle_epi32(load(record + 8 * complement.half), complement.imm);
+    constexpr int metricOrder = metric.imm, complementOrder = complement.imm;  // immediates even unoptimised
+    bm = _mm_shuffle_epi32(load(record + 8 * metric.half), metricOrder);
+    bmc = _mm_shuffle_epi32(load(record + 8 * complement.half), complementOrder);
   }
 
   // Successors 16 g .. 16 g + 15 into registers 2 g and 2 g + 1.
