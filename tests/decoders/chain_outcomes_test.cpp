@@ -6,6 +6,7 @@
 // against the scalar model, and each forced outcome seen to happen.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ std::vector<Case> cases() {
     for (unsigned f = 0; f < static_cast<unsigned>(ChainForcing::count); ++f)
       list.push_back({variant, static_cast<ChainForcing>(f)});
   return list;
+}
+
+// Failing cases print as their test name does.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.variant->name << ", " << forcingName(c.forcing);
 }
 
 class ChainOutcomes : public ::testing::TestWithParam<Case> {};

@@ -64,6 +64,8 @@ DecoderEntry variantEntry(const viterbi::Variant& variant) {
 
 }  // namespace
 
+void PrintTo(const DecoderEntry& entry, std::ostream* out) { *out << entry.name; }
+
 const std::vector<DecoderEntry>& decoderEntries() {
   static const std::vector<DecoderEntry> entries = [] {
     std::vector<DecoderEntry> list;

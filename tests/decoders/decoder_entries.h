@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct DecoderEntry {
   // where the contract says no more (the reference).
   int refusalStatus;
 };
+
+// How GoogleTest prints an entry in a failing test's name: by its name.
+void PrintTo(const DecoderEntry& entry, std::ostream* out);
 
 const std::vector<DecoderEntry>& decoderEntries();
 // Only the entries of one kind.

@@ -24,6 +24,26 @@ using support::modelDecode;
 
 constexpr unsigned limit = VITERBI_MAX_FRAME_BITS;
 
+// A frame of a test and the model's answer, made once for every decoder the test
+// runs on (the model is most of the suite's time).
+struct ModelCase {
+  unsigned frameBits;
+  std::vector<int32_t> symbols;
+  std::string what;
+  std::vector<uint8_t> expected;
+};
+ModelCase modelCase(unsigned frameBits, std::vector<int32_t> symbols, std::string what) {
+  std::vector<uint8_t> expected = modelDecode(frameBits, symbols);
+  return {frameBits, std::move(symbols), std::move(what), std::move(expected)};
+}
+struct ModelCases {
+  std::vector<ModelCase> list;
+  std::string notAsMeant;  // the frames that do not exercise what they are made for
+  void add(unsigned frameBits, std::vector<int32_t> symbols, std::string what) {
+    list.push_back(modelCase(frameBits, std::move(symbols), std::move(what)));
+  }
+};
+
 class Decoder : public ::testing::TestWithParam<DecoderEntry> {
  protected:
   void SetUp() override {
@@ -40,11 +60,15 @@ class Decoder : public ::testing::TestWithParam<DecoderEntry> {
     EXPECT_EQ(r.result, 0) << "frameBits " << frameBits;
     return r.bytes;
   }
-  void expectMatchesModel(unsigned frameBits, const std::vector<int32_t>& symbols, const std::string& what) const {
-    const support::DecodeRun r = run(frameBits, symbols);
-    EXPECT_EQ(r.result, 0) << what << ", frameBits " << frameBits;
-    EXPECT_TRUE(r.tidy) << what << ", frameBits " << frameBits << ": wrote outside its bytes";
-    EXPECT_EQ(r.bytes, modelDecode(frameBits, symbols)) << what << ", frameBits " << frameBits;
+  void expectMatchesModel(const ModelCase& c) const {
+    const support::DecodeRun r = run(c.frameBits, c.symbols);
+    EXPECT_EQ(r.result, 0) << c.what << ", frameBits " << c.frameBits;
+    EXPECT_TRUE(r.tidy) << c.what << ", frameBits " << c.frameBits << ": wrote outside its bytes";
+    EXPECT_EQ(r.bytes, c.expected) << c.what << ", frameBits " << c.frameBits;
+  }
+  void expectMatchesModel(const ModelCases& cases) const {
+    ASSERT_EQ(cases.notAsMeant, "") << "frames not as meant";
+    for (const ModelCase& c : cases.list) expectMatchesModel(c);
   }
 };
 
@@ -56,39 +80,54 @@ std::vector<int32_t> constantFrame(unsigned frameBits, int32_t value) {
 // end a branch-metric block (16 or 32 steps, tail included) just before, on and
 // after a boundary, and four multiples of 8 drawn at random.
 TEST_P(Decoder, MatchesModelOnRandomSymbols) {
-  std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit, 26, 27, 58, 59, 1018, 9210, 9209};
-  std::mt19937 sizeRng(1);
-  for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
-  std::mt19937 rng(11);
-  for (unsigned frameBits : sizes)
-    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit, 26, 27, 58, 59, 1018, 9210, 9209};
+    std::mt19937 sizeRng(1);
+    for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
+    std::mt19937 rng(11);
+    for (unsigned frameBits : sizes)
+      made.add(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // Every length up to 100 bits: empty, odd, partial last bytes, short blocks.
 TEST_P(Decoder, MatchesModelOnEverySmallSize) {
-  std::mt19937 rng(12);
-  for (unsigned frameBits = 0; frameBits <= 100; ++frameBits) {
-    expectMatchesModel(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
-    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "noisy frame");
-  }
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(12);
+    for (unsigned frameBits = 0; frameBits <= 100; ++frameBits) {
+      made.add(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
+      made.add(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "noisy frame");
+    }
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // Light to heavy noise: on the benchmark's sizes, the limit, short frames and four
 // multiples of 8 drawn afresh for each of four levels, and on three sizes at
 // seven levels.
 TEST_P(Decoder, MatchesModelOnNoisyFrames) {
-  std::mt19937 sizeRng(2), rng(13);
-  for (double sigma : {8.0, 32.0, 64.0, 128.0}) {
-    std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit};
-    for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
-    for (unsigned frameBits : sizes)
-      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
-                         "noisy frame, sigma " + std::to_string(sigma));
-  }
-  for (double sigma : {4.0, 16.0, 32.0, 48.0, 64.0, 96.0, 160.0})
-    for (unsigned frameBits : {768u, 3072u, 1001u})
-      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
-                         "noisy frame, sigma " + std::to_string(sigma));
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 sizeRng(2), rng(13);
+    for (double sigma : {8.0, 32.0, 64.0, 128.0}) {
+      std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit};
+      for (int i = 0; i < 4; ++i) sizes.push_back(8 * (1 + sizeRng() % 1152));
+      for (unsigned frameBits : sizes)
+        made.add(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                           "noisy frame, sigma " + std::to_string(sigma));
+    }
+    for (double sigma : {4.0, 16.0, 32.0, 48.0, 64.0, 96.0, 160.0})
+      for (unsigned frameBits : {768u, 3072u, 1001u})
+        made.add(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                           "noisy frame, sigma " + std::to_string(sigma));
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // Noiseless frames match the model; with code bit 1 the higher level they also
@@ -98,49 +137,77 @@ TEST_P(Decoder, NoiselessFrames) {
   struct Levels {
     int32_t one, zero;
   };
-  std::mt19937 rng(14);
-  for (Levels levels : {Levels{159, 95}, Levels{255, 0}, Levels{0, 255}}) {
-    const model::TestFrame frame = model::cleanFrame(3072, levels.one, levels.zero, rng);
-    const std::string what = "noiseless " + std::to_string(levels.one) + "/" + std::to_string(levels.zero);
-    expectMatchesModel(3072, frame.symbols, what);
-    if (levels.one < levels.zero) continue;
-    EXPECT_EQ(decoded(3072, frame.symbols), frame.packedBits) << what;
+  struct Noiseless {
+    model::TestFrame frame;
+    bool ownBits;  // code bit 1 the higher level
+    std::string what;
+  };
+  static const std::vector<Noiseless> frames = [] {
+    std::mt19937 rng(14);
+    std::vector<Noiseless> made;
+    for (Levels levels : {Levels{159, 95}, Levels{255, 0}, Levels{0, 255}})
+      made.push_back({model::cleanFrame(3072, levels.one, levels.zero, rng), levels.one > levels.zero,
+                      "noiseless " + std::to_string(levels.one) + "/" + std::to_string(levels.zero)});
+    return made;
+  }();
+  static const ModelCases cases = [] {
+    ModelCases made;
+    for (const Noiseless& n : frames) made.add(3072, n.frame.symbols, n.what);
+    return made;
+  }();
+  expectMatchesModel(cases);
+  for (const Noiseless& n : frames) {
+    if (!n.ownBits) continue;
+    const std::string& what = n.what;
+    EXPECT_EQ(decoded(3072, n.frame.symbols), n.frame.packedBits) << what;
 
-    std::vector<int32_t> someMirrored = frame.symbols;
+    std::vector<int32_t> someMirrored = n.frame.symbols;
     for (size_t i = 7; i < someMirrored.size(); i += 307) someMirrored[i] = 255 - someMirrored[i];
-    EXPECT_EQ(decoded(3072, someMirrored), frame.packedBits) << what << ", 40 isolated mirrored symbols";
+    EXPECT_EQ(decoded(3072, someMirrored), n.frame.packedBits) << what << ", 40 isolated mirrored symbols";
 
-    std::vector<int32_t> allMirrored = frame.symbols;
-    for (int32_t& s : allMirrored) s = 255 - s;
-    EXPECT_NE(decoded(3072, allMirrored), frame.packedBits) << what << ", polarity is fixed";
+    std::vector<int32_t> allMirrored = n.frame.symbols;
+    for (int32_t& v : allMirrored) v = 255 - v;
+    EXPECT_NE(decoded(3072, allMirrored), n.frame.packedBits) << what << ", polarity is fixed";
   }
 }
 
 // An over-range soft value means a confident one, an under-range value a
 // confident zero, the extremes included.
 TEST_P(Decoder, OutOfRangeSymbolsAreClamped) {
-  std::mt19937 rng(15);
-  for (unsigned frameBits : {16u, 101u, 768u, 3072u}) {
-    std::vector<int32_t> wide = model::randomSymbols(frameBits, -1000, 1300, rng);
-    wide[0] = INT_MIN;
-    wide[5] = INT_MAX;
-    wide[9] = 256;
-    wide[13] = -1;
-    wide[wide.size() - 1] = 32768;
-    wide[wide.size() - 2] = -32769;
-    std::vector<int32_t> clamped = wide;
-    for (int32_t& s : clamped) s = s < 0 ? 0 : s > 255 ? 255 : s;
-    EXPECT_EQ(decoded(frameBits, wide), decoded(frameBits, clamped)) << "frameBits " << frameBits;
-    expectMatchesModel(frameBits, wide, "out-of-range symbols");
+  static const ModelCases cases = [] {
+    std::mt19937 rng(15);
+    ModelCases made;
+    for (unsigned frameBits : {16u, 101u, 768u, 3072u}) {
+      std::vector<int32_t> wide = model::randomSymbols(frameBits, -1000, 1300, rng);
+      wide[0] = INT_MIN;
+      wide[5] = INT_MAX;
+      wide[9] = 256;
+      wide[13] = -1;
+      wide[wide.size() - 1] = 32768;
+      wide[wide.size() - 2] = -32769;
+      made.add(frameBits, wide, "out-of-range symbols");
+    }
+    return made;
+  }();
+  for (const ModelCase& c : cases.list) {
+    std::vector<int32_t> clamped = c.symbols;
+    for (int32_t& v : clamped) v = v < 0 ? 0 : v > 255 ? 255 : v;
+    EXPECT_EQ(decoded(c.frameBits, c.symbols), decoded(c.frameBits, clamped)) << "frameBits " << c.frameBits;
   }
+  expectMatchesModel(cases);
 }
 
 // Constant frames: ties everywhere, saturation and renormalisation together; and
 // the ones whose decoding is known.
 TEST_P(Decoder, ConstantFrames) {
-  for (int32_t value = 0; value <= 255; value += 3)
-    for (unsigned frameBits : {16u, 75u, 400u})
-      expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+  static const ModelCases cases = [] {
+    ModelCases made;
+    for (int32_t value = 0; value <= 255; value += 3)
+      for (unsigned frameBits : {16u, 75u, 400u})
+        made.add(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+    return made;
+  }();
+  expectMatchesModel(cases);
   struct Known {
     int32_t value;
     unsigned frameBits;
@@ -167,13 +234,18 @@ TEST_P(Decoder, ConstantFrames) {
 // early start; on noisy frames the halves meet, on long constant frames they do
 // not and the second half is run again.
 TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
-  std::mt19937 rng(17);
-  for (unsigned first : {690u, 990u, 1090u})
-    for (unsigned frameBits = first; frameBits <= first + 44; ++frameBits)
-      expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
-  for (int32_t value : {1, 64, 100, 128, 200, 254})
-    for (unsigned frameBits : {800u, 1300u, 3072u, limit})
-      expectMatchesModel(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(17);
+    for (unsigned first : {690u, 990u, 1090u})
+      for (unsigned frameBits = first; frameBits <= first + 44; ++frameBits)
+        made.add(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+    for (int32_t value : {1, 64, 100, 128, 200, 254})
+      for (unsigned frameBits : {800u, 1300u, 3072u, limit})
+        made.add(frameBits, constantFrame(frameBits, value), "constant " + std::to_string(value));
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // From 1494 bits on, the AVX512F and AVX2 kernels run three chains over thirds of
@@ -183,26 +255,44 @@ TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
 // constant stretch (where survivors do not merge) around one check at a time, so
 // that one chain is run again and the other kept.
 TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
-  std::mt19937 rng(18);
-  for (unsigned frameBits = 1486; frameBits <= 1550; ++frameBits)
-    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
-  for (unsigned frameBits : {1536u, 3072u, 9216u})
-    for (unsigned third = 1; third < 3; ++third) {
-      std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
-      const size_t check = size_t{frameBits} * third / 3;
-      for (size_t t = check - 200; t < check + 300; ++t)
-        for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
-      expectMatchesModel(frameBits, symbols, "constant around check " + std::to_string(third));
-    }
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(18);
+    for (unsigned frameBits = 1486; frameBits <= 1550; ++frameBits)
+      made.add(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+    for (unsigned frameBits : {1536u, 3072u, 9216u})
+      for (unsigned third = 1; third < 3; ++third) {
+        std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+        const size_t check = size_t{frameBits} * third / 3;
+        for (size_t t = check - 200; t < check + 300; ++t)
+          for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
+        made.add(frameBits, symbols, "constant around check " + std::to_string(third));
+      }
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // Odd and short frames run every step, so every bit is decoded from this call's
 // own decisions; a long frame before each leaves decisions that must not matter.
 TEST_P(Decoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
-  std::mt19937 rng(16);
-  for (unsigned frameBits : {1u, 2u, 3u, 5u, 7u, 9u, 15u, 17u, 1001u, 3071u, limit - 1}) {
-    run(limit, model::randomSymbols(limit, 0, 255, rng));
-    expectMatchesModel(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "after a long frame");
+  struct Pair {
+    std::vector<int32_t> longFrame;
+    ModelCase shortFrame;
+  };
+  static const std::vector<Pair> pairs = [] {
+    std::mt19937 rng(16);
+    std::vector<Pair> made;
+    for (unsigned frameBits : {1u, 2u, 3u, 5u, 7u, 9u, 15u, 17u, 1001u, 3071u, limit - 1}) {
+      std::vector<int32_t> longFrame = model::randomSymbols(limit, 0, 255, rng);
+      made.push_back({longFrame, modelCase(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols,
+                                           "after a long frame")});
+    }
+    return made;
+  }();
+  for (const Pair& pair : pairs) {
+    run(limit, pair.longFrame);
+    expectMatchesModel(pair.shortFrame);
   }
 }
 
@@ -287,58 +377,77 @@ std::vector<int32_t> constantDataFrame(unsigned frameBits, unsigned bit, int32_t
 // the threshold and the metrics renormalise on (almost) every step, by small and
 // varying amounts where there is noise.
 TEST_P(Decoder, MatchesModelWhenStepAfterStepRenormalises) {
-  std::mt19937 rng(18);
-  for (unsigned frameBits : edgeSizes())
-    for (int32_t noise : {0, 10, 20}) {
-      const std::vector<int32_t> symbols = constantDataFrame(frameBits, 1, 230, 25, noise, rng);
-      const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
-      ASSERT_GE(profile.steps, frameBits / 2) << "frameBits " << frameBits << ", noise " << noise;
-      ASSERT_GE(profile.longestRun, 30u) << "frameBits " << frameBits << ", noise " << noise;
-      expectMatchesModel(frameBits, symbols, "all-ones data, noise " + std::to_string(noise));
-    }
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(18);
+    for (unsigned frameBits : edgeSizes())
+      for (int32_t noise : {0, 10, 20}) {
+        const std::vector<int32_t> symbols = constantDataFrame(frameBits, 1, 230, 25, noise, rng);
+        const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
+        if (profile.steps < frameBits / 2 || profile.longestRun < 30)
+          made.notAsMeant += "frameBits " + std::to_string(frameBits) + ", noise " + std::to_string(noise) + "; ";
+        made.add(frameBits, symbols, "all-ones data, noise " + std::to_string(noise));
+      }
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // Data of all zeros with its code bits at 0..3: state 0 is the best path at
 // metric 0 all along and never passes the threshold, while the metrics of the
 // others climb to saturation.
 TEST_P(Decoder, MatchesModelWhenNoStepRenormalises) {
-  std::mt19937 rng(19);
-  for (unsigned frameBits : edgeSizes()) {
-    const std::vector<int32_t> symbols = constantDataFrame(frameBits, 0, 255, 1, 2, rng);
-    const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
-    ASSERT_EQ(profile.steps, 0u) << "frameBits " << frameBits;
-    ASSERT_TRUE(profile.saturated) << "frameBits " << frameBits;
-    expectMatchesModel(frameBits, symbols, "all-zero data at 0..3");
-  }
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(19);
+    for (unsigned frameBits : edgeSizes()) {
+      const std::vector<int32_t> symbols = constantDataFrame(frameBits, 0, 255, 1, 2, rng);
+      const RenormalisationProfile profile = renormalisationProfile(frameBits, symbols);
+      if (profile.steps != 0 || !profile.saturated) made.notAsMeant += "frameBits " + std::to_string(frameBits) + "; ";
+      made.add(frameBits, symbols, "all-zero data at 0..3");
+    }
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // The extreme inputs of bad input, at every edge size: random data whose symbols
 // are the largest values either way, with saturating metrics and irregular
 // renormalisation, and frames made only of out-of-range values.
 TEST_P(Decoder, MatchesModelOnExtremeSymbolsAtEveryEdge) {
-  std::mt19937 rng(20);
-  const int32_t extremes[] = {INT_MIN, INT_MAX, -1, 256, 0, 255, -32769, 32768};
-  std::uniform_int_distribution<unsigned> pick(0, 7);
-  bool sawSaturation = false;
-  for (unsigned frameBits : edgeSizes()) {
-    model::TestFrame frame = model::cleanFrame(frameBits, INT_MAX, INT_MIN, rng);
-    sawSaturation = sawSaturation || renormalisationProfile(frameBits, frame.symbols).saturated;
-    expectMatchesModel(frameBits, frame.symbols, "clean frame at INT_MAX and INT_MIN");
-    std::vector<int32_t> wild(4 * (frameBits + 6));
-    for (int32_t& s : wild) s = extremes[pick(rng)];
-    expectMatchesModel(frameBits, wild, "extreme symbols");
-  }
-  EXPECT_TRUE(sawSaturation);
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(20);
+    const int32_t extremes[] = {INT_MIN, INT_MAX, -1, 256, 0, 255, -32769, 32768};
+    std::uniform_int_distribution<unsigned> pick(0, 7);
+    bool sawSaturation = false;
+    for (unsigned frameBits : edgeSizes()) {
+      model::TestFrame frame = model::cleanFrame(frameBits, INT_MAX, INT_MIN, rng);
+      sawSaturation = sawSaturation || renormalisationProfile(frameBits, frame.symbols).saturated;
+      made.add(frameBits, frame.symbols, "clean frame at INT_MAX and INT_MIN");
+      std::vector<int32_t> wild(4 * (frameBits + 6));
+      for (int32_t& s : wild) s = extremes[pick(rng)];
+      made.add(frameBits, wild, "extreme symbols");
+    }
+    if (!sawSaturation) made.notAsMeant = "no frame saturated";
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 // The benchmark's channel and a poorer one at every edge size: the guessed
 // traceback segments and the second forward chain mostly right, sometimes not.
 TEST_P(Decoder, MatchesModelOnNoisyFramesAtEveryEdge) {
-  std::mt19937 rng(21);
-  for (unsigned frameBits : edgeSizes())
-    for (double sigma : {32.0, 90.0})
-      expectMatchesModel(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
-                         "noisy frame, sigma " + std::to_string(sigma));
+  static const ModelCases cases = [] {
+    ModelCases made;
+    std::mt19937 rng(21);
+    for (unsigned frameBits : edgeSizes())
+      for (double sigma : {32.0, 90.0})
+        made.add(frameBits, model::noisyFrame(frameBits, sigma, rng).symbols,
+                           "noisy frame, sigma " + std::to_string(sigma));
+    return made;
+  }();
+  expectMatchesModel(cases);
 }
 
 TEST_P(Decoder, PartialLastByteHoldsItsBitsOnTop) {
