@@ -157,7 +157,8 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
   char title[160];
   snprintf(title, sizeof title, "DAB K=7 code, %s, %u-bit frames, seed %u", code, options.bits, options.seed);
   // Both written out before either replaces its target, so that a full disk leaves
-  // the earlier pair as it was.
+  // the earlier pair as it was; the table first, for a target that is standard output.
+  fflush(stdout);
   bool written = writeCsv(csv.file, points, options.bits) == 0 && writeSvg(svg.file, points, options.bits, title) == 0;
   written = written && fflush(csv.file) == 0 && fflush(svg.file) == 0;
   if (!written) {

@@ -281,6 +281,15 @@ def check_full_output(folder):
     expect(err.endswith("viterbi_curve: standard output could not be written\n"), "standard error %r" % err)
 
 
+def check_standard_output_as_csv(folder):
+    """/dev/stdout (a pipe here) is written in place: the table comes out on standard
+    output after the console's, and nothing is renamed or left in the folder."""
+    code, out, err = run(folder, SHORT + ["--csv", "/dev/stdout", "--svg", "b.svg"])
+    expect(code == 0, "exit status %d\n%s" % (code, err))
+    expect("\n" + ",".join(HEADER) + "\n" in out, "no CSV on standard output:\n" + out)
+    expect(sorted(folder_state(folder)) == ["b.svg"], "the folder holds %r" % sorted(folder_state(folder)))
+
+
 def link_to_a(folder):
     with open(os.path.join(folder, "a.csv"), "wb") as f:
         f.write(b"x\n")
@@ -307,6 +316,7 @@ def file_cases():
             folder, signal.SIGHUP)))
         cases.append(("same file: a link to it", lambda folder: check_same_file_twice(
             folder, "a.csv", "link.svg", link_to_a)))
+        cases.append(("/dev/stdout as --csv", check_standard_output_as_csv))
     if os.geteuid() == 0:  # mknod needs root
         cases += [
             ("device node (full) as --csv", lambda folder: check_device_as_csv(folder, 7, 3)),
