@@ -2,6 +2,7 @@
 // this process may run on, on Linux.
 #include "platform.h"
 
+#include <limits.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
@@ -26,6 +27,9 @@ bool runOnNewThread(size_t stackBytes, void (*fn)(void*), void* arg) {
   if (pthread_attr_init(&attributes) != 0) return false;
   const size_t pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   stackBytes = (stackBytes + pageBytes - 1) / pageBytes * pageBytes;
+  // No smaller stack than the system makes at all (128 KiB on AArch64 Linux).
+  const size_t leastStack = static_cast<size_t>(PTHREAD_STACK_MIN);
+  if (stackBytes < leastStack) stackBytes = leastStack;
   Call call{fn, arg};
   pthread_t thread;
   const bool made = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&

@@ -29,12 +29,30 @@ using support::BoundLibrary;
 const BoundLibrary& testingLibrary() { return support::boundLibrary(TESTING_LIBRARY_FILE_NAME); }
 const BoundLibrary& shippedLibrary() { return support::boundLibrary(platform::libraryUnderTestFileName); }
 
-// The digits GetCPUCaps gates: SSE2 always, the others by their gating bit.
-bool gated(int digit, uint32_t caps) { return (caps & VITERBI_DIGIT_GATE(digit)) == VITERBI_DIGIT_GATE(digit); }
+// This build's variants by digit, worst to best, without the portable one that
+// every build has, and the one that needs nothing (what runs where no other
+// can).
+#if defined(__aarch64__) || defined(__arm__)
+constexpr int familyDigits[] = {VITERBI_DIGIT_NEON};
+constexpr int baseDigit = VITERBI_DIGIT_PORTABLE;
+#else
+constexpr int familyDigits[] = {VITERBI_DIGIT_SSE2, VITERBI_DIGIT_SSSE3, VITERBI_DIGIT_SSE41,
+                                VITERBI_DIGIT_AVX,  VITERBI_DIGIT_AVX2,  VITERBI_DIGIT_AVX512F};
+constexpr int baseDigit = VITERBI_DIGIT_SSE2;
+#endif
+const std::string baseSelection(1, static_cast<char>('0' + baseDigit));
+
+// A digit whose variant this build has and GetCPUCaps lets run (gated, or needing
+// no bit).
+bool runs(int digit, uint32_t caps) {
+  bool has = digit == VITERBI_DIGIT_PORTABLE;
+  for (int d : familyDigits) has = has || d == digit;
+  return has && (caps & VITERBI_DIGIT_GATE(digit)) == VITERBI_DIGIT_GATE(digit);
+}
 int bestDigit(uint32_t caps) {
-  int best = VITERBI_DIGIT_SSE2;
-  for (int digit = 0; digit < VITERBI_DIGIT_COUNT; ++digit)
-    if (gated(digit, caps)) best = digit;
+  int best = baseDigit;
+  for (int digit : familyDigits)
+    if (runs(digit, caps)) best = digit;
   return best;
 }
 
@@ -134,14 +152,15 @@ class TestingLibrary : public ::testing::Test {
     ASSERT_NE(library.activeVariantDigit, nullptr);
     caps_ = static_cast<uint32_t>(library.getCpuCaps());
   }
-  // Selects SSE2 through a selection file of its own, so that a case that leaves
-  // the last choice in place shows.
-  void startFromSse2() {
-    TemporaryAppData first("sse2");
-    TemporaryAppData::writeSelection(first.root(), "0");
+  // Selects the variant that needs nothing (SSE2 on x86, the portable one on
+  // ARM) through a selection file of its own, so that a case that leaves the last
+  // choice in place shows.
+  void startFromBase() {
+    TemporaryAppData first("base");
+    TemporaryAppData::writeSelection(first.root(), baseSelection);
     first.use();
     EXPECT_EQ(testingLibrary().initialize(), 1);
-    ASSERT_EQ(testingLibrary().activeVariantDigit(), VITERBI_DIGIT_SSE2);
+    ASSERT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
   }
   uint32_t caps_ = 0;
 };
@@ -170,9 +189,11 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
       {"digit 3", Holds::file, "3", 3},
       {"digit 4", Holds::file, "4", 4},
       {"digit 5", Holds::file, "5", 5},
+      {"digit 6", Holds::file, "6", 6},
+      {"digit 7", Holds::file, "7", 7},
       {"letter x", Holds::file, "x", -1},
       {"letter q", Holds::file, "q", -1},
-      {"another byte", Holds::file, "7", -1},
+      {"another byte", Holds::file, "8", -1},
       {"a byte below '0'", Holds::file, "/", -1},
       {"digit then more bytes", Holds::file, "2abc", 2},
       {"only byte 0 counts", Holds::file, "1x", 1},
@@ -185,7 +206,7 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    startFromSse2();
+    startFromBase();
     TemporaryAppData appData("selection");
     const std::string path = (appData.root() / "viterbi" / "viterbi.txt").string();
     const support::SpecialEntry special = c.holds == Holds::fifo         ? support::SpecialEntry::fifo
@@ -203,7 +224,7 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
     int32_t result = 0;
     EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
     EXPECT_EQ(result, 1);
-    const int expected = c.digit >= 0 && gated(c.digit, caps_) ? c.digit : bestDigit(caps_);
+    const int expected = c.digit >= 0 && runs(c.digit, caps_) ? c.digit : bestDigit(caps_);
     EXPECT_EQ(testingLibrary().activeVariantDigit(), expected) << "GetCPUCaps 0x" << std::hex << caps_;
     if (isSpecial) {
       EXPECT_TRUE(support::isSpecialEntry(special, path)) << "left as it was";
@@ -220,7 +241,7 @@ TEST_F(TestingLibrary, InitializeWithAPreparedSelectionFolder) {
   char prepared[1024];
   const uint32_t length = platform::readEnvironment("VITERBI_TEST_PREPARED_APPDATA", prepared, sizeof prepared);
   if (length == 0 || length >= sizeof prepared) GTEST_SKIP() << "run by run_prepared_selection.py";
-  startFromSse2();
+  startFromBase();
   platform::writeEnvironment("LOCALAPPDATA", prepared);
   int32_t result = 0;
   EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
@@ -233,15 +254,15 @@ TEST_F(TestingLibrary, InitializeWithAPreparedSelectionFolder) {
 TEST_F(TestingLibrary, EveryInitializeReadsTheFileAgain) {
   TemporaryAppData appData("again");
   appData.use();
-  TemporaryAppData::writeSelection(appData.root(), "0");
+  TemporaryAppData::writeSelection(appData.root(), baseSelection);
   testingLibrary().initialize();
-  EXPECT_EQ(testingLibrary().activeVariantDigit(), 0);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
   fs::remove(appData.root() / "viterbi" / "viterbi.txt");
   testingLibrary().initialize();
   EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_));
-  TemporaryAppData::writeSelection(appData.root(), "0");
+  TemporaryAppData::writeSelection(appData.root(), baseSelection);
   testingLibrary().initialize();
-  EXPECT_EQ(testingLibrary().activeVariantDigit(), 0);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
 }
 
 // A LOCALAPPDATA of 238 characters is used, one of 239 is not, as in the benchmark.
@@ -253,10 +274,10 @@ TEST_F(TestingLibrary, LongLocalAppDataValues) {
     ASSERT_LT(base + 2, length);
     folder /= std::string(length - base - 1, 'a');
     ASSERT_EQ(folder.string().size(), length);
-    TemporaryAppData::writeSelection(folder, "0");
+    TemporaryAppData::writeSelection(folder, baseSelection);
     appData.use(folder);
     testingLibrary().initialize();
-    EXPECT_EQ(testingLibrary().activeVariantDigit(), length == 238 ? 0 : bestDigit(caps_)) << length;
+    EXPECT_EQ(testingLibrary().activeVariantDigit(), length == 238 ? baseDigit : bestDigit(caps_)) << length;
   }
 }
 
@@ -265,9 +286,9 @@ TEST_F(TestingLibrary, GetCpuCapsMatchesTheProcessor) {
   const support::ProcessorFlags flags = support::readProcessorFlags();
   const uint32_t expected = support::expectedCaps(flags);
   const uint32_t reported = caps_;
-  EXPECT_EQ(reported & 0xFFu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
-                                        << "\nflags from " << flags.source;
-  EXPECT_EQ(reported & ~0xFFu, 0u) << "bits 8 to 31 must be clear";
+  EXPECT_EQ(reported & 0x1FFu, expected) << std::hex << "reported 0x" << reported << ", expected 0x" << expected
+                                         << "\nflags from " << flags.source;
+  EXPECT_EQ(reported & ~0x1FFu, 0u) << "bits 9 to 31 must be clear";
   EXPECT_EQ(static_cast<uint32_t>(testingLibrary().getCpuCaps()), reported) << "stable across calls";
 }
 
@@ -280,13 +301,13 @@ TEST(ShippedLibrary, ExportsTheContract) {
   EXPECT_EQ(library.activeVariantDigit, nullptr) << "the test-only entry point is not shipped";
   const uint32_t caps = static_cast<uint32_t>(library.getCpuCaps());
   EXPECT_EQ(caps, static_cast<uint32_t>(testingLibrary().getCpuCaps())) << "as the test build reports";
-  EXPECT_EQ(caps & ~0xFFu, 0u);
+  EXPECT_EQ(caps & ~0x1FFu, 0u);
   EXPECT_EQ(decodeFailures(library.deconvolve), "") << "after loading";
   TemporaryAppData appData("shipped");
-  TemporaryAppData::writeSelection(appData.root(), "0");
+  TemporaryAppData::writeSelection(appData.root(), baseSelection);
   appData.use();
   EXPECT_EQ(library.initialize(), 1);
-  EXPECT_EQ(decodeFailures(library.deconvolve), "") << "SSE2 selected";
+  EXPECT_EQ(decodeFailures(library.deconvolve), "") << "the variant that needs nothing selected";
 }
 
 }  // namespace

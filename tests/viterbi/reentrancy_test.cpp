@@ -101,7 +101,7 @@ class Reentrancy : public ::testing::Test {
   // The digits of the variants this processor runs, as initialize settles them.
   std::vector<char> runnableDigits() {
     std::vector<char> digits;
-    for (char digit = '0'; digit <= '5'; ++digit) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
       selection_.select(digit);
       library_.initialize();
       if (library_.activeVariantDigit() == digit - '0') digits.push_back(digit);

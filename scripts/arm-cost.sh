@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# arm-cost.sh: llvm-mca's steady-state estimate of one trellis step (all 64
+# states, branch metrics and decision storage included) of the NEON variant, the
+# portable variant and the reference decoder (its SSE2 code through SIMDe), for
+# Raspberry-Pi-class cores. Prints one line per model and decoder:
+#   model=M decoder=D cycles_per_step=C
+# AArch64 models cortex-a53, cortex-a72 and neoverse-n1 (the nearest to the
+# Cortex-A76); the armhf models that llvm-mca has a schedule for (cortex-a9, and
+# cortex-a57 running 32-bit code), named with an -armhf suffix.
+#
+# Each decoder's step loop is compiled with the cross compiler as the build does
+# (-O3) with its region markers on (VITERBI_COST_MARKERS; the reference's copy gets
+# them here), and llvm-mca runs the marked loop 1000 times. The NEON loop is five
+# steps (its cycle of layouts) plus its share of a 16-step block of records, the
+# portable loop one step, the reference's two. A renormalisation step's extra work
+# is out of line in all three and not counted; neither are branch mispredictions
+# and the traceback. Needs aarch64-linux-gnu-g++, arm-linux-gnueabihf-g++, SIMDe
+# and llvm-mca 19 (Debian's llvm-19: a Neoverse N1 model of its own, and the
+# option that lets the Cortex-A9 model skip what it has no entry for).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mca=/usr/lib/llvm-19/bin/llvm-mca
+[ -x "$mca" ] || { echo "llvm-mca 19 not found (scripts/install-deps.sh arm installs llvm-19)" >&2; exit 1; }
+
+# SIMDe's headers only, as the build sees them.
+mkdir -p "$work/include"
+ln -s /usr/include/simde "$work/include/simde"
+
+# The reference with its step loop marked: two steps a pass, the step inlined as in
+# the x86 build and the renormalisation kept out of the loop.
+sed -e 's/^inline void trellisStep/__attribute__((always_inline)) inline void trellisStep/' \
+    -e 's/^inline void renormalise/__attribute__((noinline)) void renormalise/' \
+    -e 's|^\(  for (; t + 2 <= steps; t += 2) {\)$|\1 asm volatile("# LLVM-MCA-BEGIN reference");|' \
+    -e 's|^\(    trellisStep<clamp>(metrics, symbols + 4 \* (t + 1), decisions + decisionBytesPerStep \* (t + 1));\)$|\1 asm volatile("# LLVM-MCA-END reference");|' \
+    "$root/decoder/viterbi_decoder_sse2.cpp" >"$work/reference.cpp"
+[ "$(grep -c LLVM-MCA "$work/reference.cpp")" = 2 ] || { echo "the reference's step loop was not found" >&2; exit 1; }
+
+# compile COMPILER SOURCE OUTPUT FLAGS...: the assembly, with the markers that the
+# compiler copied onto other paths (a block duplicated after the branch to the
+# renormalisation, for one) dropped, so that each region is the loop's main path.
+compile() {
+  local compiler=$1 source=$2 output=$3
+  shift 3
+  "$compiler" -std=c++17 -O3 -DNDEBUG -DVITERBI_COST_MARKERS -I"$root" -I"$root/include" -I"$root/decoder" \
+    -isystem "$work/include" "$@" -S "$source" -o "$output.raw"
+  awk '/LLVM-MCA-BEGIN/ { if (open) next; open = 1 }
+       /LLVM-MCA-END/ { if (!open) next; open = 0 }
+       { print }' "$output.raw" >"$output"
+}
+
+# cycles TRIPLE CPU ASSEMBLY REGION: llvm-mca's cycles per pass of the region.
+# LLVM's Cortex-A9 model has no entry for vswp (the NEON kernel's exchange of
+# 64-bit halves, two in five steps), which is left out there.
+cycles() {
+  local skip=()
+  [ "$2" = cortex-a9 ] && skip=(-skip-unsupported-instructions=lack-sched)
+  "$mca" -mtriple="$1" -mcpu="$2" -iterations=1000 "${skip[@]}" "$3" 2>/dev/null | awk -v region="$4" '
+    /Code Region - / { name = $NF }
+    name == region && /^Iterations:/ { iterations = $2 }
+    name == region && /^Total Cycles:/ { total = $3 }
+    END { if (iterations > 0) printf "%.4f\n", total / iterations; else exit 1 }'
+}
+
+report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
+  local triple=$1 compiler=$2 suffix=$3 neonFlags=$4 baseFlags=$5
+  shift 5
+  compile "$compiler" "$root/viterbi/arm/kernel_neon.cpp" "$work/neon.s" $neonFlags
+  compile "$compiler" "$root/viterbi/kernel_portable.cpp" "$work/portable.s" $baseFlags
+  compile "$compiler" "$work/reference.cpp" "$work/reference.s" $baseFlags
+  local cpu reference portable steps records
+  for cpu in "$@"; do
+    reference=$(cycles "$triple" "$cpu" "$work/reference.s" reference)
+    portable=$(cycles "$triple" "$cpu" "$work/portable.s" portable)
+    steps=$(cycles "$triple" "$cpu" "$work/neon.s" neon)
+    records=$(cycles "$triple" "$cpu" "$work/neon.s" neon-records)
+    awk -v m="$cpu$suffix" -v r="$reference" -v p="$portable" -v s="$steps" -v b="$records" 'BEGIN {
+      printf "model=%s decoder=reference cycles_per_step=%.1f\n", m, r / 2
+      printf "model=%s decoder=portable cycles_per_step=%.1f\n", m, p
+      printf "model=%s decoder=neon cycles_per_step=%.1f\n", m, s / 5 + b / 16 }'
+  done
+}
+
+echo "llvm-mca: $("$mca" --version | grep -m1 -o 'LLVM version [0-9.]*')" >&2
+report aarch64-linux-gnu aarch64-linux-gnu-g++ "" "" "" cortex-a53 cortex-a72 neoverse-n1
+# armhf as the build makes it: ARMv7-A with VFPv3-D16, NEON for the NEON file only.
+report armv7a-linux-gnueabihf arm-linux-gnueabihf-g++ -armhf \
+  "-march=armv7-a -mfpu=neon -mfloat-abi=hard" "-march=armv7-a -mfpu=vfpv3-d16 -mfloat-abi=hard" \
+  cortex-a9 cortex-a57
