@@ -32,7 +32,7 @@ extern "C" {
  * Runs the variant chosen at load or by the last initialize call.
  * Reentrant: any number of threads may call it at once, also while initialize or
  * GetCPUCaps run; each call gives exactly the bytes of a call made alone. Each
- * thread decodes in a workspace of its own (about 145 KiB, taken from the
+ * thread decodes in a workspace of its own (about 217 KiB, taken from the
  * operating system on the thread's first call and given back when the thread
  * ends, or when the library is unloaded for threads alive then); no lock is taken after
  * a thread's first call. Returns 1 and writes nothing when no workspace can be

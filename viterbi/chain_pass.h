@@ -60,6 +60,11 @@ namespace viterbi {
 //   static constexpr unsigned chainsFor(unsigned stepCount);
 //   static constexpr unsigned couplingPassesFor(unsigned stepCount);
 //       the later chains' early start, in passes of `unit` steps
+//   static bool sameUpToAConstant(const Vec a[vectors], const Vec b[vectors]);
+//       optional, for kernels whose metrics are never saturated or renormalised
+//       and whose decisions depend only on differences of metrics: two sets of
+//       metrics that differ by one constant everywhere give the same decisions
+//       from there on, so the checks compare them so (else: equal throughout)
 //   static constexpr bool ownsOneChain;
 //   static void forwardOneChain(uint64_t* decisions, const int32_t* softSymbols, unsigned stepCount,
 //                               const Constants&);
@@ -113,7 +118,16 @@ struct ChainPass {
   static void copy(Vec to[vectors], const Vec from[vectors]) {
     for (unsigned v = 0; v < vectors; ++v) to[v] = from[v];
   }
+  template <class K, class = void>
+  struct ComparesUpToAConstant {
+    static constexpr bool value = false;
+  };
+  template <class K>
+  struct ComparesUpToAConstant<K, decltype(void(&K::sameUpToAConstant))> {
+    static constexpr bool value = true;
+  };
   static bool equal(const Vec a[vectors], const Vec b[vectors]) {
+    if constexpr (ComparesUpToAConstant<Kernel>::value) return Kernel::sameUpToAConstant(a, b);
     bool same = true;
     for (unsigned v = 0; v < vectors; ++v) same = same && Kernel::equal(a[v], b[v]);
     return same;

@@ -23,10 +23,11 @@ struct Workspace {
   // kernel collects them (its TracebackTable says where each state's is). 1 means
   // the survivor came from predecessor j + 32 (of successors 2j and 2j + 1).
   alignas(64) uint64_t decisions[maxSteps];
-  // Room for a kernel's own use: eight bytes for every step of the longest frame
-  // and of one batch of up to 32 steps more. A kernel that uses it asserts there
+  // Room for a kernel's own use: sixteen bytes for every step of the longest frame
+  // and of one batch of up to 32 steps more (the precise AVX2 kernel's records of
+  // 16-bit metrics; the others take eight). A kernel that uses it asserts there
   // what it needs.
-  static constexpr size_t scratchBytes = (maxSteps + 32) * 8;
+  static constexpr size_t scratchBytes = (maxSteps + 32) * 16;
   alignas(64) uint8_t scratch[scratchBytes];
 };
 

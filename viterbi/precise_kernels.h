@@ -5,6 +5,7 @@
 #pragma once
 
 #include "decoder_core.h"
+#include "kernel_name.h"
 
 namespace viterbi {
 
@@ -16,7 +17,8 @@ void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t*
 void forwardPreciseSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 void forwardPreciseSse41(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 void forwardPreciseAvx(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-void forwardPreciseAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+// On the chain driver: also compiled for the tests' chain-testing copy (kernel_name.h).
+void VITERBI_KERNEL_NAME(forwardPreciseAvx2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 extern const TracebackTable precise128Layout;   // the 128-bit kernels'
 extern const TracebackTable preciseAvx2Layout;  // the AVX2 kernel's cycling layouts
 #endif

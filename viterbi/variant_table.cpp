@@ -25,9 +25,9 @@ extern const unsigned VITERBI_KERNEL_NAME(variantCount);
 const Variant VITERBI_KERNEL_NAME(variants)[] = {
 #ifdef VITERBI_FAMILY_X86
     {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, VITERBI_KERNEL_NAME(forwardAvx512), &rotatingLayout, traceBackX86,
-     forwardPreciseAvx2, &preciseAvx2Layout},
+     VITERBI_KERNEL_NAME(forwardPreciseAvx2), &preciseAvx2Layout},
     {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, VITERBI_KERNEL_NAME(forwardAvx2), &cyclingLayout, traceBackX86,
-     forwardPreciseAvx2, &preciseAvx2Layout},
+     VITERBI_KERNEL_NAME(forwardPreciseAvx2), &preciseAvx2Layout},
     {"AVX", VITERBI_DIGIT_AVX, needsAvx, VITERBI_KERNEL_NAME(forwardAvx), &butterflyOrderLayout, traceBackX86,
      forwardPreciseAvx, &precise128Layout},
     {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, VITERBI_KERNEL_NAME(forwardSse41), &butterflyOrderLayout, traceBackX86,

@@ -3,7 +3,8 @@
 // second copy: a check met, a run again that meets its kept metrics before the
 // next meeting point, after it, or never, and points not kept, which must lead to
 // a run again or a run of the whole frame, never to a match. Every frame's output
-// against the scalar model, and each forced outcome seen to happen.
+// against the scalar model (the precise kernels' against theirs), and each forced
+// outcome seen to happen.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/precise_model.h"
 #include "tests/model/test_frames.h"
 #include "tests/support/off_grid.h"
 #include "tests/viterbi/chain_testing_variants.h"
@@ -26,6 +28,7 @@ struct Frame {
   unsigned frameBits;
   std::vector<int32_t> symbols;
   std::vector<uint8_t> expected;
+  std::vector<uint8_t> expectedPrecise;  // deconvolvePrecise's, from its model
 };
 
 // Frames split in two and in three chains, short enough that the kept points reach
@@ -36,15 +39,28 @@ const std::vector<Frame>& frames() {
     std::mt19937 rng(41);
     std::vector<Frame> made;
     for (unsigned bits : {694u, 768u, 800u, 1094u, 1200u, 1494u, 1536u, 2304u, 3072u, 9216u})
-      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
-    for (unsigned bits : {768u, 1536u, 3072u}) made.push_back({bits, std::vector<int32_t>(4 * (bits + 6), 128), {}});
+      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}, {}});
+    for (unsigned bits : {768u, 1536u, 3072u}) made.push_back({bits, std::vector<int32_t>(4 * (bits + 6), 128), {}, {}});
     // A run again ends where its chain's part does, a few steps (less than a pass
     // per chain) past the next meeting point: it can meet a kept point after that
     // only on sizes where one falls in between. Every size of a span, for each unit.
-    for (unsigned bits = 764; bits <= 800; ++bits) made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
+    for (unsigned bits = 764; bits <= 800; ++bits) made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}, {}});
     for (unsigned bits = 1494; bits <= 1530; ++bits)
-      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}});
-    for (Frame& frame : made) frame.expected = support::modelDecode(frame.frameBits, frame.symbols);
+      made.push_back({bits, model::noisyFrame(bits, 32.0, rng).symbols, {}, {}});
+    // Noisy frames with a constant stretch around the middle, where the precise
+    // decoder's chains (ties to the lower predecessor, no renormalisation) do not
+    // meet either.
+    for (unsigned bits : {800u, 3072u}) {
+      std::vector<int32_t> symbols = model::noisyFrame(bits, 32.0, rng).symbols;
+      for (size_t t = bits / 2 - 200; t < bits / 2 + 300; ++t)
+        for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
+      made.push_back({bits, symbols, {}, {}});
+    }
+    for (Frame& frame : made) {
+      frame.expected = support::modelDecode(frame.frameBits, frame.symbols);
+      frame.expectedPrecise.assign(frame.expected.size(), 0);
+      model::preciseDecode(frame.frameBits, frame.symbols.data(), frame.expectedPrecise.data());
+    }
     return made;
   }();
   return list;
@@ -53,6 +69,7 @@ const std::vector<Frame>& frames() {
 struct Case {
   const viterbi::Variant* variant;
   ChainForcing forcing;
+  bool precise;  // the row's deconvolvePrecise kernel
 };
 
 const char* forcingName(ChainForcing forcing) {
@@ -66,17 +83,25 @@ const char* forcingName(ChainForcing forcing) {
 // The rows whose kernel runs on the chain driver: those compiled again with the
 // hook, whose forward pass is not the shipped row's.
 std::vector<Case> cases() {
-  std::vector<const viterbi::Variant*> variants;
-  for (unsigned i = 0; i < viterbi::variantCountChainTesting; ++i)
+  std::vector<std::pair<const viterbi::Variant*, bool>> variants;
+  for (unsigned i = 0; i < viterbi::variantCountChainTesting; ++i) {
     if (viterbi::variantsChainTesting[i].forward != viterbi::variants[i].forward)
-      variants.push_back(&viterbi::variantsChainTesting[i]);
+      variants.push_back({&viterbi::variantsChainTesting[i], false});
+    // One row per precise kernel on the driver, the last that has it (AVX512F's is
+    // AVX2's).
+    const bool preciseAgain = i + 1 < viterbi::variantCountChainTesting &&
+                              viterbi::variantsChainTesting[i].preciseForward ==
+                                  viterbi::variantsChainTesting[i + 1].preciseForward;
+    if (viterbi::variantsChainTesting[i].preciseForward != viterbi::variants[i].preciseForward && !preciseAgain)
+      variants.push_back({&viterbi::variantsChainTesting[i], true});
+  }
   for (unsigned i = 0; i < viterbi::emulatedVariantCountChainTesting; ++i)
     if (viterbi::emulatedVariantsChainTesting[i].forward != viterbi::emulatedVariants[i].forward)
-      variants.push_back(&viterbi::emulatedVariantsChainTesting[i]);
+      variants.push_back({&viterbi::emulatedVariantsChainTesting[i], false});
   std::vector<Case> list;
-  for (const viterbi::Variant* variant : variants)
+  for (const auto& variant : variants)
     for (unsigned f = 0; f < static_cast<unsigned>(ChainForcing::count); ++f)
-      list.push_back({variant, static_cast<ChainForcing>(f)});
+      list.push_back({variant.first, static_cast<ChainForcing>(f), variant.second});
   return list;
 }
 
@@ -96,8 +121,13 @@ TEST_P(ChainOutcomes, GiveTheModelsBitsAndHappen) {
   viterbi::chainTesting.forcing = GetParam().forcing;
   for (const Frame& frame : frames()) {
     std::vector<uint8_t> out(frame.expected.size());
-    ASSERT_EQ(viterbi::decodeWith(variant, workspace, frame.frameBits, frame.symbols.data(), out.data()), 0);
-    EXPECT_EQ(out, frame.expected) << frame.frameBits << " bits";
+    if (GetParam().precise) {
+      ASSERT_EQ(viterbi::decodePreciseWith(variant, workspace, frame.frameBits, frame.symbols.data(), out.data()), 0);
+      EXPECT_EQ(out, frame.expectedPrecise) << frame.frameBits << " bits";
+    } else {
+      ASSERT_EQ(viterbi::decodeWith(variant, workspace, frame.frameBits, frame.symbols.data(), out.data()), 0);
+      EXPECT_EQ(out, frame.expected) << frame.frameBits << " bits";
+    }
   }
   const viterbi::ChainTesting seen = viterbi::chainTesting;
   viterbi::chainTesting = {};
@@ -151,7 +181,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name = info.param.variant->name;
   for (char& c : name)
     if (c == '.') c = '_';
-  return name + "_" + forcingName(info.param.forcing);
+  return name + (info.param.precise ? "_precise_" : "_") + forcingName(info.param.forcing);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, ChainOutcomes, ::testing::ValuesIn(cases()), caseName);

@@ -183,6 +183,27 @@ TEST_P(PreciseDecoder, MatchesModelAtTheLargestSpread) {
   }
 }
 
+// From 694 bits on the AVX2 kernel runs two chains over halves of the frame, the
+// second checked, relative to state 0, where the first reaches its start (a longer
+// early start from 1094 bits). Every size across one period of the split, from the
+// first that is split and from the first with the longer early start; then frames
+// whose halves do not meet at the check: a constant stretch around it (where
+// survivors do not merge), so that the second chain is run again.
+TEST_P(PreciseDecoder, MatchesModelWhereTheForwardPassIsSplit) {
+  std::mt19937 rng(40);
+  for (unsigned first : {690u, 1090u})
+    for (unsigned frameBits = first; frameBits <= first + 14; ++frameBits)
+      expectMatchesModel(frameBits, model::noisyFrame(frameBits, 32.0, rng).symbols, "noisy frame");
+  for (unsigned frameBits : {800u, 1300u, 3072u, limit}) {
+    std::vector<int32_t> symbols = model::noisyFrame(frameBits, 32.0, rng).symbols;
+    const size_t check = frameBits / 2;
+    for (size_t t = check - 200; t < check + 300 && t < frameBits; ++t)
+      for (unsigned k = 0; k < 4; ++k) symbols[4 * t + k] = 128;
+    expectMatchesModel(frameBits, symbols, "constant around the check");
+    expectMatchesModel(frameBits, constantFrame(frameBits, 100), "constant 100");
+  }
+}
+
 // Noiseless frames decode to their own bits, still with isolated symbols
 // mirrored, and not with every symbol mirrored (the polarity is fixed).
 TEST_P(PreciseDecoder, NoiselessFrames) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernels.h"
 #include "viterbi/x86/precise_kernel.h"
 #include "viterbi/x86/traceback_x86.h"
@@ -101,6 +102,18 @@ struct PreciseOps256 {
   }
 
   static Vec load(const uint16_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vec zero() { return _mm256_setzero_si256(); }
+  static bool equal(Vec a, Vec b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(a, b)) == -1; }
+  // Lane 0 (state 0 in layout 0) in every lane.
+  static Vec stateZeroEverywhere(Vec v) { return _mm256_broadcastw_epi16(_mm256_castsi256_si128(v)); }
+
+  // How the forward pass is run (chain_pass.h): two chains from 700 steps on, the
+  // second from 100 steps before its half of the frame (60 below 1100 steps); one
+  // chain below 700. One chain is held back in part by the latency of its step;
+  // three chains lose (twelve registers of metrics leave too few for the rest).
+  static constexpr unsigned maxChains = 2;
+  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 700 ? 2 : 1; }
+  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
   static Vec add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
   static Vec sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
   static Vec min(Vec a, Vec b) { return _mm256_min_epi16(a, b); }
@@ -146,10 +159,12 @@ constexpr TracebackTable cycling16Table = makePreciseTracebackTable<Kernel>();
 
 }  // namespace
 
+#ifndef VITERBI_CHAIN_TESTING  // the chain-testing copy shares the shipped one's table
 const TracebackTable preciseAvx2Layout = cycling16Table;
+#endif
 
-void forwardPreciseAvx2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  Kernel::forward(workspace.decisions, stepCount, softSymbols);
+void VITERBI_KERNEL_NAME(forwardPreciseAvx2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  ChainPass<PreciseChainSteps<PreciseOps256>>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -120,6 +120,56 @@ struct PreciseKernel {
   }
 };
 
+// The precise kernel on the chain driver (chain_pass.h), which runs it as one
+// chain or, where Ops::maxChains > 1 and the frame is long enough, several. A chain started from all metrics 0 has, once its
+// survivors have merged, the exact metrics plus one constant (nothing saturates
+// and nothing is renormalised), and a step's decisions depend only on differences
+// of metrics: so a check compares the metrics relative to state 0, and a chain
+// that passes it is exact from there on. One chain runs as PreciseKernel does,
+// its records made a block at a time while it runs.
+template <class Ops>
+struct PreciseChainSteps {
+  using Kernel = PreciseKernel<Ops>;
+  using Vec = typename Ops::Vec;
+  using Constants = typename Ops::Constants;
+  static constexpr unsigned vectors = Kernel::registers;
+  static constexpr unsigned phases = Ops::phases;
+  static constexpr unsigned unit = phases;
+  static constexpr unsigned recordBytes = 2 * Ops::recordWords;
+  static constexpr unsigned blockSteps = 16;
+  static constexpr unsigned maxChains = Ops::maxChains;
+  static constexpr bool ownsOneChain = true;
+
+  static Constants makeConstants() { return Ops::constants(); }
+  template <unsigned phase>
+  __attribute__((always_inline)) static inline void step(Vec metrics[vectors], const uint8_t* record,
+                                                         const Constants& constants, uint64_t* decisionWord) {
+    Kernel::template step<phase>(metrics, reinterpret_cast<const uint16_t*>(record), constants, decisionWord);
+  }
+  static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+    Ops::records(softSymbols, stepCount, reinterpret_cast<uint16_t*>(records));
+  }
+  static void startMetrics(Vec metrics[vectors]) {
+    for (unsigned r = 0; r < vectors; ++r) metrics[r] = Ops::load(Kernel::start.words + r * Kernel::lanes);
+  }
+  static Vec zero() { return Ops::zero(); }
+  static bool equal(Vec a, Vec b) { return Ops::equal(a, b); }
+  // Chains are compared only at whole passes from their starts, in layout 0.
+  static bool sameUpToAConstant(const Vec a[vectors], const Vec b[vectors]) {
+    const Vec a0 = Ops::stateZeroEverywhere(a[0]), b0 = Ops::stateZeroEverywhere(b[0]);
+    bool same = true;
+    for (unsigned r = 0; r < vectors; ++r) same = same && Ops::equal(Ops::sub(a[r], a0), Ops::sub(b[r], b0));
+    return same;
+  }
+  static constexpr unsigned chainsFor(unsigned stepCount) { return Ops::chainsFor(stepCount); }
+  static constexpr unsigned couplingPassesFor(unsigned stepCount) { return Ops::couplingStepsFor(stepCount) / unit; }
+  static void forwardOneChain(uint64_t* decisions, const int32_t* softSymbols, unsigned stepCount,
+                              const Constants&) {
+    Kernel::forward(decisions, stepCount, softSymbols);
+  }
+};
+static_assert(preciseStateAt(PreciseLayout{4, {0, 1, 2, 3, 4}}, 0, 0) == 0, "state 0 in lane 0 of register 0");
+
 // The traceback table of a kernel's decision layout, period 5 (a kernel with one
 // layout repeats it).
 template <class Kernel>

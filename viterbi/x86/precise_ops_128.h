@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "viterbi/chain_pass.h"
 #include "viterbi/x86/precise_kernel.h"
 #include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
@@ -96,6 +97,15 @@ struct PreciseOps128 {
   static Constants constants() { return {}; }
 
   static Vec load(const uint16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec zero() { return _mm_setzero_si128(); }
+  static bool equal(Vec a, Vec b) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, b)) == 0xFFFF; }
+  static Vec stateZeroEverywhere(Vec v) { return _mm_shuffle_epi32(_mm_shufflelo_epi16(v, 0), 0); }
+
+  // One chain (chain_pass.h): the step's throughput, not its latency, bounds it,
+  // and eight registers of metrics leave no room for a second chain's.
+  static constexpr unsigned maxChains = 1;
+  static constexpr unsigned chainsFor(unsigned) { return 1; }
+  static constexpr unsigned couplingStepsFor(unsigned) { return 0; }
   static Vec add(Vec a, Vec b) { return _mm_add_epi16(a, b); }
   static Vec sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
   static Vec min(Vec a, Vec b) { return _mm_min_epi16(a, b); }
@@ -144,7 +154,8 @@ struct PreciseOps128 {
 };
 
 using Kernel128 = PreciseKernel<PreciseOps128<false>>;
-using Kernel128Ssse3 = PreciseKernel<PreciseOps128<true>>;
+using Steps128 = ChainPass<PreciseChainSteps<PreciseOps128<false>>>;
+using Steps128Ssse3 = ChainPass<PreciseChainSteps<PreciseOps128<true>>>;
 
 }  // namespace
 

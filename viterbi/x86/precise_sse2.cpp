@@ -8,7 +8,7 @@ namespace viterbi {
 const TracebackTable precise128Layout = precise128LayoutTable;
 
 void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  Kernel128::forward(workspace.decisions, stepCount, softSymbols);
+  Steps128::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -6,7 +6,7 @@
 namespace viterbi {
 
 void forwardPreciseSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  Kernel128Ssse3::forward(workspace.decisions, stepCount, softSymbols);
+  Steps128Ssse3::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi
