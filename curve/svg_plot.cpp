@@ -245,7 +245,7 @@ int writeSvg(FILE* out, const std::vector<PointResult>& points, unsigned frameBi
   fprintf(out, "<polygon class=\"legend-upper-bound\" ");
   boundMarker(out, "#333333", 40, height - 16);
   fprintf(out, "<text x=\"%d\" y=\"%d\" class=\"tick\">no errors: drawn at the 95 %% upper bound. Bars: 95 %% intervals "
-          "(FER: Wilson; BER: over frames). The unquantised decoder runs on the values before 8-bit quantisation.</text>\n",
+          "(FER: Wilson; BER: over frames). Unquantised: decoded before the 8-bit quantisation.</text>\n",
           52, height - 12);
   fputs("</g>\n</svg>\n", out);
   return ferror(out) ? 1 : 0;
