@@ -12,6 +12,7 @@ bash scripts/wine-prefix.sh || exit 1
 
 passed=0 failed=0 status=0
 summary=()
+ctest_extra=()  # more ctest arguments for one run
 run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch for TSan); 1: not built
   local preset=$1
   shift
@@ -27,7 +28,7 @@ run_tests() {  # run_tests LABEL PRESET [LAUNCHER...]: the tests of a built pres
   shift 2
   echo "=== $label: tests"
   log=$(mktemp)
-  "$@" ctest --preset "$preset" 2>&1 | tee "$log"
+  "$@" ctest --preset "$preset" "${ctest_extra[@]}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local line total failures
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
@@ -68,11 +69,16 @@ run_preset mingw-release
 # names (the toolchain files' VITERBI_QEMU_CPU). The armhf build is for every
 # ARMv7-A: its tests run again on a Cortex-R5F, which has no NEON, so that any
 # NEON instruction outside the NEON variant's own file ends in an illegal
-# instruction; only the processor changes, nothing is rebuilt.
+# instruction; only the processor changes, nothing is rebuilt. Left out there: the
+# installed tree's and the fake libraries' whole benchmark runs, which test nothing
+# of the processor and take minutes each under qemu (the reference alone decodes
+# 51,000 frames without NEON); the benchmark with the real library stays.
 run_preset linux-aarch64
 if run_preset linux-armhf; then
   if cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-r5f >/dev/null; then
+    ctest_extra=(-E '^(install_bench|bench_end_to_end_binding)$')
     run_tests "linux-armhf on cortex-r5f" linux-armhf
+    ctest_extra=()
   else
     echo "=== linux-armhf on cortex-r5f: configure failed"; summary+=("linux-armhf on cortex-r5f: configure failed"); status=1
   fi
