@@ -359,18 +359,23 @@ def cases():
     # fake decodes for real there, so that a run lasts long enough to be caught.
     # Under Wine, SIGINT arrives as the console's Ctrl-C event; SIGTERM and SIGHUP end
     # a Windows program as TerminateProcess does, which no program can catch.
-    interrupted = variant_output(0x3F, ber=REFERENCE_BER, faster=False)
+    # On ARM the signals arrive while NEON, the second of two, is measured.
+    ending_caps = CONTRACT["CAP_NEON"] if ARM else 0x3F
+    ending_digits = measured(ending_caps)
+    interrupted = variant_output(ending_caps, ber=REFERENCE_BER, faster=False)
     # STATUS_CONTROL_C_EXIT, as Wine hands its low byte on.
     CONTROL_C_EXIT = 0x3A
     endings = [("sigint", signal.SIGINT, None)]
     if not WINDOWS:
         endings += [("sigterm", signal.SIGTERM, None), ("sighup", signal.SIGHUP, None)]
     for name, number, only in endings:
-        c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x3F decode", selection=b"2abc",
-                      selection_after=b"2abc", any_ratio=True, interrupt=(number, "initialize 1"),
+        c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x%X decode" % ending_caps,
+                      selection=b"2abc", selection_after=b"2abc", any_ratio=True,
+                      interrupt=(number, "initialize " + ending_digits[1]),
                       status=CONTROL_C_EXIT if WINDOWS else -number, only=only))
-    c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x3F decode",
-                  selection=b"q", selection_after=b"x", any_ratio=True, interrupt=(signal.SIGTERM, "initialize 2"),
+    c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x%X decode" % ending_caps,
+                  selection=b"q", selection_after=b"x", any_ratio=True,
+                  interrupt=(signal.SIGTERM, "initialize " + ending_digits[min(2, len(ending_digits) - 1)]),
                   status=-signal.SIGTERM, only="linux"))
     # Standard output closed: the null device takes its place (under Wine the program
     # has a handle whose writes fail, a failure). Full: the report is lost, a failure.

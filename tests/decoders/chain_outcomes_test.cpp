@@ -185,5 +185,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, ChainOutcomes, ::testing::ValuesIn(cases()), caseName);
+// A family none of whose kernels runs on the chain driver (ARM today) has no case.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ChainOutcomes);
 
 }  // namespace
