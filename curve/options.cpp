@@ -102,16 +102,17 @@ const char* helpText() {
          "ber_low,ber_high,fer_low,fer_high. The last four are 95 % intervals: FER by\n"
          "Wilson's score over frames; BER over frames (each frame's bit errors: mean plus\n"
          "and minus Student's t times its standard error), never narrower than Wilson's\n"
-         "over bits. mbit_per_s: decoded Mbit/s in the decoder's own calls; the two\n"
-         "libraries are called one after the other on one thread while no other thread of\n"
+         "over bits. mbit_per_s: decoded Mbit/s in the decoder's own calls; the libraries'\n"
+         "decoders are called one after the other on one thread while no other thread of\n"
          "the program runs, the unquantised decoder on every core at once.\n"
          "\n"
          "Exit status: 0 done, 1 bad arguments (also --csv and --svg naming one file), 2 a\n"
          "library cannot be bound, 3 an output file or standard output cannot be written.\n"
          "Nothing is written unless the arguments and both libraries are good. Each file is\n"
          "written under a new name in its folder and renamed over FILE only when complete, so\n"
-         "a failed or interrupted run (Ctrl-C, SIGTERM) leaves the earlier files as they were;\n"
-         "a FILE that is no regular file (a device, a FIFO, /dev/stdout) is written in place.\n";
+         "a failed or interrupted run (Ctrl-C, SIGTERM, SIGHUP, the console closed) leaves\n"
+         "the earlier files as they were; a FILE that is no regular file (a device, a FIFO,\n"
+         "/dev/stdout) is written in place.\n";
 }
 
 int parseOptions(int argc, const char* const* argv, CurveOptions& options, char* message, size_t size) {
