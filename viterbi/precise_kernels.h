@@ -19,6 +19,8 @@ void forwardPreciseSse41(Workspace& workspace, unsigned stepCount, const int32_t
 void forwardPreciseAvx(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 // On the chain driver: also compiled for the tests' chain-testing copy (kernel_name.h).
 void VITERBI_KERNEL_NAME(forwardPreciseAvx2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+// AVX512F and BW; decisions in butterfly order (butterflyOrderLayout).
+void VITERBI_KERNEL_NAME(forwardPreciseAvx512)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 extern const TracebackTable precise128Layout;   // the 128-bit kernels'
 extern const TracebackTable preciseAvx2Layout;  // the AVX2 kernel's cycling layouts
 #endif

@@ -20,12 +20,11 @@ namespace viterbi {
 extern const Variant VITERBI_KERNEL_NAME(variants)[];
 extern const unsigned VITERBI_KERNEL_NAME(variantCount);
 
-// A new kernel is one row here, in its family's block, best first. The AVX512F
-// variant runs the AVX2 precise kernel: it has no 512-bit one.
+// A new kernel is one row here, in its family's block, best first.
 const Variant VITERBI_KERNEL_NAME(variants)[] = {
 #ifdef VITERBI_FAMILY_X86
     {"AVX512F", VITERBI_DIGIT_AVX512F, needsAvx512, VITERBI_KERNEL_NAME(forwardAvx512), &rotatingLayout, traceBackX86,
-     VITERBI_KERNEL_NAME(forwardPreciseAvx2), &preciseAvx2Layout},
+     VITERBI_KERNEL_NAME(forwardPreciseAvx512), &butterflyOrderLayout},
     {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, VITERBI_KERNEL_NAME(forwardAvx2), &cyclingLayout, traceBackX86,
      VITERBI_KERNEL_NAME(forwardPreciseAvx2), &preciseAvx2Layout},
     {"AVX", VITERBI_DIGIT_AVX, needsAvx, VITERBI_KERNEL_NAME(forwardAvx), &butterflyOrderLayout, traceBackX86,

@@ -95,9 +95,12 @@ std::vector<Case> cases() {
     if (viterbi::variantsChainTesting[i].preciseForward != viterbi::variants[i].preciseForward && !preciseAgain)
       variants.push_back({&viterbi::variantsChainTesting[i], true});
   }
-  for (unsigned i = 0; i < viterbi::emulatedVariantCountChainTesting; ++i)
+  for (unsigned i = 0; i < viterbi::emulatedVariantCountChainTesting; ++i) {
     if (viterbi::emulatedVariantsChainTesting[i].forward != viterbi::emulatedVariants[i].forward)
       variants.push_back({&viterbi::emulatedVariantsChainTesting[i], false});
+    if (viterbi::emulatedVariantsChainTesting[i].preciseForward != viterbi::emulatedVariants[i].preciseForward)
+      variants.push_back({&viterbi::emulatedVariantsChainTesting[i], true});
+  }
   std::vector<Case> list;
   for (const auto& variant : variants)
     for (unsigned f = 0; f < static_cast<unsigned>(ChainForcing::count); ++f)

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "tests/support/bound_library.h"
+#include "tests/viterbi/emulated_variants.h"
 #include "viterbi/cpu_caps.h"
+#include "viterbi/precise_kernels.h"
 #include "viterbi/variants.h"
 
 namespace decoders {
@@ -59,6 +61,10 @@ const std::vector<DecoderEntry>& preciseEntries() {
     std::vector<DecoderEntry> list;
     for (unsigned i = 0; i < viterbi::variantCount; ++i)
       list.push_back(preciseVariantEntry(viterbi::variants[i], viterbi::variants[i].name));
+    // The emulated rows whose precise kernel is one of their own (AVX-512's).
+    for (unsigned i = 0; i < viterbi::emulatedVariantCount; ++i)
+      if (viterbi::emulatedVariants[i].preciseForward != viterbi::forwardPrecisePortable)
+        list.push_back(preciseVariantEntry(viterbi::emulatedVariants[i], viterbi::emulatedVariants[i].name));
     list.push_back(shippedEntry());
     return list;
   }();

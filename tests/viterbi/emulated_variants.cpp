@@ -13,11 +13,11 @@
 namespace viterbi {
 
 // They need nothing beyond the family's base: digit -1, no selection file picks them.
-// The precise decoder has no AVX-512 or NEON kernel; the rows carry the portable one.
+// The precise decoder has no NEON kernel; those rows carry the portable one.
 #ifdef VITERBI_FAMILY_X86
 const Variant VITERBI_KERNEL_NAME(emulatedVariants)[] = {
     {"AVX512F_emulated", -1, 0, VITERBI_KERNEL_NAME(forwardAvx512Emulated), &rotatingLayout, traceBackX86,
-     forwardPrecisePortable, &butterflyOrderLayout},
+     VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated), &butterflyOrderLayout},
 #ifndef VITERBI_CHAIN_TESTING  // one chain of its own: no copy with the chain-testing hook
     {"NEON_emulated", -1, 0, forwardNeonEmulated, &neonLayout, traceBackX86,
      forwardPrecisePortable, &butterflyOrderLayout},

@@ -11,6 +11,9 @@ namespace viterbi {
 // The AVX512F kernel source compiled without AVX-512 (SIMDe's portable forms).
 void VITERBI_KERNEL_NAME(forwardAvx512Emulated)(Workspace& workspace, unsigned stepCount,
                                                 const int32_t* softSymbols);
+// The precise AVX-512 kernel, likewise.
+void VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated)(Workspace& workspace, unsigned stepCount,
+                                                       const int32_t* softSymbols);
 // The NEON kernel source through SIMDe's NEON, with the AArch64 operations and
 // with the ARMv7 forms.
 void forwardNeonEmulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);

@@ -131,7 +131,7 @@ struct PreciseOps256 {
   // exchange of halves: the new state bit enters as the half, the old half picks
   // the predecessor bit, the group stays.
   template <unsigned phase>
-  static void interleave(unsigned g, Vec even, Vec odd, Vec next[4]) {
+  static void interleave(unsigned g, Vec even, Vec odd, Vec next[4], const Constants&) {
     if constexpr (phase == halfExchangePhase) {
       next[g] = _mm256_permute2x128_si256(even, odd, 0x20);
       next[g + 2] = _mm256_permute2x128_si256(even, odd, 0x31);

@@ -78,7 +78,7 @@ struct PreciseKernel {
       const Vec even = Ops::add(m[g], Ops::min(x0, bm));
       const Vec odd = Ops::add(m[g], Ops::min(x1, bmc));
       Ops::storeDecisions(g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), decision);
-      Ops::template interleave<phase>(g, even, odd, next);
+      Ops::template interleave<phase>(g, even, odd, next, constants);
     }
     for (unsigned r = 0; r < registers; ++r) m[r] = next[r];
   }
@@ -121,12 +121,13 @@ struct PreciseKernel {
 };
 
 // The precise kernel on the chain driver (chain_pass.h), which runs it as one
-// chain or, where Ops::maxChains > 1 and the frame is long enough, several. A chain started from all metrics 0 has, once its
-// survivors have merged, the exact metrics plus one constant (nothing saturates
-// and nothing is renormalised), and a step's decisions depend only on differences
-// of metrics: so a check compares the metrics relative to state 0, and a chain
-// that passes it is exact from there on. One chain runs as PreciseKernel does,
-// its records made a block at a time while it runs.
+// chain or, where Ops::maxChains > 1 and the frame is long enough, several. A
+// chain started from all metrics 0 has, once its survivors have merged, the exact
+// metrics plus one constant (nothing saturates and nothing is renormalised), and a
+// step's decisions depend only on differences of metrics: so a check compares the
+// metrics relative to state 0, and a chain that passes it is exact from there on.
+// One chain runs as PreciseKernel does, its records made a block at a time while
+// it runs.
 template <class Ops>
 struct PreciseChainSteps {
   using Kernel = PreciseKernel<Ops>;
@@ -134,7 +135,9 @@ struct PreciseChainSteps {
   using Constants = typename Ops::Constants;
   static constexpr unsigned vectors = Kernel::registers;
   static constexpr unsigned phases = Ops::phases;
-  static constexpr unsigned unit = phases;
+  // A pass: a cycle of layouts, or five steps for a kernel of one layout, so that
+  // the kept points (up to 100 passes after a check) reach past a meeting point.
+  static constexpr unsigned unit = phases > 1 ? phases : 5;
   static constexpr unsigned recordBytes = 2 * Ops::recordWords;
   static constexpr unsigned blockSteps = 16;
   static constexpr unsigned maxChains = Ops::maxChains;
@@ -152,8 +155,8 @@ struct PreciseChainSteps {
   static void startMetrics(Vec metrics[vectors]) {
     for (unsigned r = 0; r < vectors; ++r) metrics[r] = Ops::load(Kernel::start.words + r * Kernel::lanes);
   }
-  static Vec zero() { return Ops::zero(); }
-  static bool equal(Vec a, Vec b) { return Ops::equal(a, b); }
+  __attribute__((always_inline)) static inline Vec zero() { return Ops::zero(); }
+  __attribute__((always_inline)) static inline bool equal(Vec a, Vec b) { return Ops::equal(a, b); }
   // Chains are compared only at whole passes from their starts, in layout 0.
   static bool sameUpToAConstant(const Vec a[vectors], const Vec b[vectors]) {
     const Vec a0 = Ops::stateZeroEverywhere(a[0]), b0 = Ops::stateZeroEverywhere(b[0]);

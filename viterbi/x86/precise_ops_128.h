@@ -138,7 +138,7 @@ struct PreciseOps128 {
 
   // Successors 16 g .. 16 g + 15 into registers 2 g and 2 g + 1.
   template <unsigned>
-  static void interleave(unsigned g, Vec even, Vec odd, Vec next[8]) {
+  static void interleave(unsigned g, Vec even, Vec odd, Vec next[8], const Constants&) {
     next[2 * g] = _mm_unpacklo_epi16(even, odd);
     next[2 * g + 1] = _mm_unpackhi_epi16(even, odd);
   }

@@ -1,0 +1,125 @@
+// The precise decoder compiled for AVX-512 (F, BW): two registers of 32 16-bit
+// metrics, states in order, one group of 32 butterflies a step; the decisions of a
+// step out of two compares into mask registers; the successors back into state
+// order by two-source word permutes.
+//
+// The ops are SIMDe's: with the AVX-512 flags of this file they are the native
+// instructions; the test-only emulated build compiles this same file without them
+// (VITERBI_AVX512_EMULATED), so the kernel's logic is tested on every processor.
+// Every op is inlined: without AVX-512 a 512-bit vector passed by value would
+// change the calling convention.
+#include <simde/x86/avx512.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "viterbi/chain_pass.h"
+#include "viterbi/precise_kernels.h"
+#include "viterbi/x86/precise_kernel.h"
+#include "viterbi/x86/precise_records.h"
+
+#ifdef VITERBI_AVX512_EMULATED
+#define VITERBI_PRECISE_AVX512_FORWARD VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated)
+#else
+#define VITERBI_PRECISE_AVX512_FORWARD VITERBI_KERNEL_NAME(forwardPreciseAvx512)
+#endif
+
+namespace viterbi {
+
+void VITERBI_PRECISE_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+
+namespace {
+
+// Register 0 holds states 0..31, register 1 states 32..63: the butterflies in
+// lane order.
+constexpr PreciseLayout stateOrder512[1] = {{5, {0, 1, 2, 3, 4}}};
+constexpr unsigned naturalRecordOrder512[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+struct Tables512 {
+  alignas(64) uint8_t spread[2][64];     // [complement]: bytes 2c, 2c + 1 of each lane's code word
+  alignas(64) uint16_t interleave[2][32];  // successors 0..31 and 32..63 from the even and odd ones
+};
+constexpr Tables512 makeTables512() {
+  Tables512 t{};
+  for (unsigned complement = 0; complement < 2; ++complement)
+    for (unsigned l = 0; l < 32; ++l) {
+      const unsigned c = codeWordOf(l) ^ (complement ? 7 : 0);
+      t.spread[complement][2 * l] = static_cast<uint8_t>(2 * c);
+      t.spread[complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
+    }
+  // Successor s = 2j + x is lane j of the even (x = 0) or odd (index bit 5) vector.
+  for (unsigned half = 0; half < 2; ++half)
+    for (unsigned l = 0; l < 32; ++l) t.interleave[half][l] = static_cast<uint16_t>((16 * half + l / 2) | (l % 2) << 5);
+  return t;
+}
+constexpr Tables512 tables512 = makeTables512();
+
+struct PreciseOps512 {
+  using Vec = simde__m512i;
+  static constexpr unsigned lanes = 32;
+  static constexpr unsigned phases = 1;
+  static constexpr const PreciseLayout* layouts = stateOrder512;
+  static constexpr unsigned recordWords = 8;
+  __attribute__((always_inline)) static inline void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+    preciseRecords<RecordOps128, false>(symbols, count, naturalRecordOrder512, out);
+  }
+
+  struct Constants {
+    Vec spread[2];
+    Vec interleave[2];
+  };
+  __attribute__((always_inline)) static inline Constants constants() {
+    return {{simde_mm512_load_si512(tables512.spread[0]), simde_mm512_load_si512(tables512.spread[1])},
+            {simde_mm512_load_si512(tables512.interleave[0]), simde_mm512_load_si512(tables512.interleave[1])}};
+  }
+
+  __attribute__((always_inline)) static inline Vec load(const uint16_t* p) { return simde_mm512_load_si512(p); }
+  __attribute__((always_inline)) static inline Vec zero() { return simde_mm512_setzero_si512(); }
+  __attribute__((always_inline)) static inline bool equal(Vec a, Vec b) {
+    return simde_mm512_cmpeq_epi8_mask(a, b) == ~simde__mmask64{0};
+  }
+  __attribute__((always_inline)) static inline Vec stateZeroEverywhere(Vec v) {
+    return simde_mm512_set1_epi16(static_cast<int16_t>(simde_mm_cvtsi128_si32(simde_mm512_castsi512_si128(v))));
+  }
+  __attribute__((always_inline)) static inline Vec add(Vec a, Vec b) { return simde_mm512_add_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec sub(Vec a, Vec b) { return simde_mm512_sub_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec min(Vec a, Vec b) { return simde_mm512_min_epi16(a, b); }
+  // a > b lane by lane, as a mask.
+  __attribute__((always_inline)) static inline simde__mmask32 cmpgt(Vec a, Vec b) {
+    return static_cast<simde__mmask32>(~simde_mm512_cmple_epi16_mask(a, b));
+  }
+
+  template <unsigned>
+  __attribute__((always_inline)) static inline void spread(const uint16_t* record, const Constants& c, unsigned,
+                                                           Vec& bm, Vec& bmc) {
+    const Vec all = simde_mm512_broadcast_i32x4(simde_mm_load_si128(reinterpret_cast<const simde__m128i*>(record)));
+    bm = simde_mm512_shuffle_epi8(all, c.spread[0]);
+    bmc = simde_mm512_shuffle_epi8(all, c.spread[1]);
+  }
+  template <unsigned>
+  __attribute__((always_inline)) static inline void interleave(unsigned, Vec even, Vec odd, Vec next[2],
+                                                               const Constants& c) {
+    next[0] = simde_mm512_permutex2var_epi16(even, c.interleave[0], odd);
+    next[1] = simde_mm512_permutex2var_epi16(even, c.interleave[1], odd);
+  }
+  // Butterfly order: the decision of successor 2j + x is bit 32 x + j.
+  __attribute__((always_inline)) static inline void storeDecisions(unsigned, simde__mmask32 d0, simde__mmask32 d1,
+                                                                   uint64_t* word) {
+    *word = uint64_t{d0} | uint64_t{d1} << 32;
+  }
+  static constexpr unsigned decisionBit(unsigned, unsigned x, unsigned lane) { return 32 * x + lane; }
+
+  // How the forward pass is run (chain_pass.h): as the AVX2 kernel, two chains from
+  // 700 steps on (not timed: no AVX-512 processor was at hand).
+  static constexpr unsigned maxChains = 2;
+  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 700 ? 2 : 1; }
+  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
+};
+
+}  // namespace
+
+void VITERBI_PRECISE_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  ChainPass<PreciseChainSteps<PreciseOps512>>::forward(workspace, stepCount, softSymbols);
+}
+
+}  // namespace viterbi
