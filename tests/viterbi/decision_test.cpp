@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/precise_model.h"
 #include "tests/model/test_frames.h"
 #include "tests/model/viterbi_model.h"
 #include "tests/viterbi/emulated_variants.h"
@@ -111,6 +112,32 @@ TEST(Decisions, EveryStateOfEveryStepMatchesTheModel) {
       viterbi::traceBackPortable(frame.frameBits, workspace.decisions, *variant->decisions, portable.data());
       EXPECT_EQ(portable, out) << variant->name << ", " << frame.what << ", " << frame.frameBits
                                << " bits: the portable traceback differs";
+    }
+  }
+}
+
+// The same for every variant's deconvolvePrecise kernel against its model: its
+// decisions of states off the decoded path show a tie broken the other way, or a
+// difference taken across the wrap of the 16-bit metrics, that the output alone
+// can hide.
+TEST(Decisions, EveryStateOfEveryStepMatchesThePreciseModel) {
+  static viterbi::Workspace workspace;
+  for (const Frame& frame : frames()) {
+    const unsigned steps = frame.frameBits + viterbi::tailSteps;
+    const std::vector<uint64_t> expected = model::preciseTrellis(frame.frameBits, frame.symbols.data()).decisions;
+    for (const viterbi::Variant* variant : runnableVariants()) {
+      std::vector<uint8_t> out((frame.frameBits + 7) / 8);
+      ASSERT_EQ(viterbi::decodePreciseWith(*variant, workspace, frame.frameBits, frame.symbols.data(), out.data()),
+                0);
+      const std::vector<uint64_t> got = inStateOrder(workspace.decisions, steps, *variant->preciseDecisions);
+      unsigned wrongSteps = 0, first = steps;
+      for (unsigned t = 0; t < steps; ++t)
+        if (got[t] != expected[t]) {
+          ++wrongSteps;
+          if (first == steps) first = t;
+        }
+      EXPECT_EQ(wrongSteps, 0u) << variant->name << " precise, " << frame.what << ", " << frame.frameBits
+                                << " bits: first wrong step " << first;
     }
   }
 }
