@@ -22,8 +22,10 @@ function(project_shared_library target)
     endforeach()
     string(APPEND map "  local:\n    *;\n};\n")
     file(WRITE ${exports_dir}/${target}.map "${map}")
+    # GCC's helpers (32-bit ARM calls one for every integer division) come from its
+    # static library, so the library needs the C library alone.
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined -Wl,--gc-sections)
+      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined -Wl,--gc-sections -static-libgcc)
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports_dir}/${target}.map)
   endif()
 endfunction()
