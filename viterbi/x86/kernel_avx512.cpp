@@ -267,7 +267,6 @@ struct Avx512Steps {
     return stepCount >= 1500 ? 25 : stepCount >= 1100 ? 34 : 17;
   }
   static constexpr bool ownsOneChain = false;
-  static void forwardOneChain(uint64_t*, const int32_t*, unsigned, const Constants&) {}
 };
 
 }  // namespace
