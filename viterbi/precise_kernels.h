@@ -25,4 +25,10 @@ extern const TracebackTable precise128Layout;   // the 128-bit kernels'
 extern const TracebackTable preciseAvx2Layout;  // the AVX2 kernel's cycling layouts
 #endif
 
+#ifdef VITERBI_FAMILY_ARM
+// Decisions as the 128-bit x86 kernels put them (preciseNeonLayout).
+void forwardPreciseNeon(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+extern const TracebackTable preciseNeonLayout;
+#endif
+
 }  // namespace viterbi

@@ -38,7 +38,7 @@ const Variant VITERBI_KERNEL_NAME(variants)[] = {
 #endif
 #ifdef VITERBI_FAMILY_ARM
     {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackPortable,
-     forwardPrecisePortable, &butterflyOrderLayout},
+     forwardPreciseNeon, &preciseNeonLayout},
 #endif
     // Every build, last: it needs nothing, so on a processor with any other
     // variant it runs only when the selection file asks for it.

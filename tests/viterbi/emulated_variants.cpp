@@ -13,16 +13,17 @@
 namespace viterbi {
 
 // They need nothing beyond the family's base: digit -1, no selection file picks them.
-// The precise decoder has no NEON kernel; those rows carry the portable one.
+// The NEON rows carry the precise NEON kernel, whose decisions lie as the 128-bit
+// x86 precise kernels' do.
 #ifdef VITERBI_FAMILY_X86
 const Variant VITERBI_KERNEL_NAME(emulatedVariants)[] = {
     {"AVX512F_emulated", -1, 0, VITERBI_KERNEL_NAME(forwardAvx512Emulated), &rotatingLayout, traceBackX86,
      VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated), &butterflyOrderLayout},
 #ifndef VITERBI_CHAIN_TESTING  // one chain of its own: no copy with the chain-testing hook
     {"NEON_emulated", -1, 0, forwardNeonEmulated, &neonLayout, traceBackX86,
-     forwardPrecisePortable, &butterflyOrderLayout},
+     forwardPreciseNeonEmulated, &precise128Layout},
     {"NEON_ARMv7_emulated", -1, 0, forwardNeonArmv7Emulated, &neonLayout, traceBackX86,
-     forwardPrecisePortable, &butterflyOrderLayout},
+     forwardPreciseNeonArmv7Emulated, &precise128Layout},
 #endif
 };
 const unsigned VITERBI_KERNEL_NAME(emulatedVariantCount) =

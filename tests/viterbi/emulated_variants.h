@@ -18,6 +18,9 @@ void VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated)(Workspace& workspace, uns
 // with the ARMv7 forms.
 void forwardNeonEmulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 void forwardNeonArmv7Emulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+// The precise NEON kernel, likewise in both forms.
+void forwardPreciseNeonEmulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
+void forwardPreciseNeonArmv7Emulated(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 extern const Variant VITERBI_KERNEL_NAME(emulatedVariants)[];
 extern const unsigned VITERBI_KERNEL_NAME(emulatedVariantCount);

@@ -15,7 +15,7 @@
 
 #include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernels.h"
-#include "viterbi/x86/precise_kernel.h"
+#include "viterbi/precise_kernel.h"
 #include "viterbi/x86/precise_records.h"
 
 #ifdef VITERBI_AVX512_EMULATED
@@ -104,7 +104,7 @@ struct PreciseOps512 {
   }
   // Butterfly order: the decision of successor 2j + x is bit 32 x + j.
   __attribute__((always_inline)) static inline void storeDecisions(unsigned, simde__mmask32 d0, simde__mmask32 d1,
-                                                                   uint64_t* word) {
+                                                                   const Constants&, uint64_t* word) {
     *word = uint64_t{d0} | uint64_t{d1} << 32;
   }
   static constexpr unsigned decisionBit(unsigned, unsigned x, unsigned lane) { return 32 * x + lane; }

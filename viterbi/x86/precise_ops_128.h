@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "viterbi/chain_pass.h"
-#include "viterbi/x86/precise_kernel.h"
+#include "viterbi/precise_kernel.h"
 #include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
 
@@ -146,7 +146,7 @@ struct PreciseOps128 {
   // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd.
   // (Stored by halves of the word: combined in a register, the compiler moves
   // them through vector registers.)
-  static void storeDecisions(unsigned g, Vec d0, Vec d1, uint64_t* word) {
+  static void storeDecisions(unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
     const uint16_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
     memcpy(reinterpret_cast<uint8_t*>(word) + 2 * g, &bits, 2);
   }

@@ -77,7 +77,7 @@ struct PreciseKernel {
       const Vec x0 = Ops::add(d, bmc), x1 = Ops::add(d, bm);
       const Vec even = Ops::add(m[g], Ops::min(x0, bm));
       const Vec odd = Ops::add(m[g], Ops::min(x1, bmc));
-      Ops::storeDecisions(g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), decision);
+      Ops::storeDecisions(g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), constants, decision);
       Ops::template interleave<phase>(g, even, odd, next, constants);
     }
     for (unsigned r = 0; r < registers; ++r) m[r] = next[r];
