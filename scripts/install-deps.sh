@@ -4,7 +4,7 @@
 #   install-deps.sh windows  also the MinGW-w64 cross compilers and Wine
 #   install-deps.sh arm      also the aarch64 and armhf cross compilers with their C
 #                            libraries, qemu-user to run their tests, GoogleTest's
-#                            sources, SIMDe, and llvm (llvm-mca, for the cost estimates)
+#                            sources, SIMDe, and llvm-19 (llvm-mca, for scripts/arm-cost.sh)
 #   install-deps.sh all      everything the test command needs: the above, clang
 #                            with its libFuzzer runtime for the fuzz run, SIMDe
 set -eu
@@ -34,7 +34,8 @@ if [ "${1:-}" = arm ] || [ "${1:-}" = all ]; then
   need /usr/arm-linux-gnueabihf/include/stdio.h libc6-dev-armhf-cross
   need qemu-aarch64 qemu-user
   need qemu-arm qemu-user
-  need llvm-mca llvm
+  # scripts/arm-cost.sh: LLVM 19 has a Neoverse N1 model (LLVM 14 gives it the Cortex-A57 model).
+  need /usr/lib/llvm-19/bin/llvm-mca llvm-19
   need /usr/include/simde/x86/sse2.h libsimde-dev
 fi
 if [ "${1:-}" = all ]; then
