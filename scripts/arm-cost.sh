@@ -10,9 +10,11 @@
 #
 # Each decoder's step loop is compiled with the cross compiler as the build does
 # (-O3) with its region markers on (VITERBI_COST_MARKERS; the reference's copy gets
-# them here), and llvm-mca runs the marked loop 1000 times. The NEON loop is five
-# steps (its cycle of layouts) plus its share of a 16-step block of records, the
-# portable loop one step, the reference's two. A renormalisation step's extra work
+# them here), and llvm-mca runs the marked code 1000 times: a pass of the NEON
+# kernel's loop (five steps, its cycle of layouts) plus its share of a 16-step
+# block of records, a pass of the portable kernel's loop (one step) plus one
+# step's records, and the reference's step (the first instantiation, the one that
+# clamps the symbols). A renormalisation step's extra work
 # is out of line in all three and not counted; neither are branch mispredictions
 # and the traceback. Needs aarch64-linux-gnu-g++, arm-linux-gnueabihf-g++, SIMDe
 # and llvm-mca 19 (Debian's llvm-19: a Neoverse N1 model of its own, and the
@@ -29,26 +31,29 @@ mca=/usr/lib/llvm-19/bin/llvm-mca
 mkdir -p "$work/include"
 ln -s /usr/include/simde "$work/include/simde"
 
-# The reference with its step loop marked: two steps a pass, the step inlined as in
-# the x86 build and the renormalisation kept out of the loop.
-sed -e 's/^inline void trellisStep/__attribute__((always_inline)) inline void trellisStep/' \
+# The reference with its step marked: trellisStep kept out of line, so that its
+# body is one straight block whichever way the compiler lays out the loop around
+# it (its metrics then pass through memory, a few loads and stores a step), and the
+# renormalisation out of it.
+sed -e '/^template <bool clamp>$/{N;s/\ninline void trellisStep(\(.*\)) {$/\n__attribute__((noinline)) void trellisStep(\1) {\n  asm volatile("# LLVM-MCA-BEGIN reference");/}' \
     -e 's/^inline void renormalise/__attribute__((noinline)) void renormalise/' \
-    -e 's|^\(  for (; t + 2 <= steps; t += 2) {\)$|\1 asm volatile("# LLVM-MCA-BEGIN reference");|' \
-    -e 's|^\(    trellisStep<clamp>(metrics, symbols + 4 \* (t + 1), decisions + decisionBytesPerStep \* (t + 1));\)$|\1 asm volatile("# LLVM-MCA-END reference");|' \
+    -e 's|^\(  if ((_mm_cvtsi128_si32(metrics.states\[0\]) \& 0xFF) > renormalisationThreshold) renormalise(metrics);\)$|\1\n  asm volatile("# LLVM-MCA-END reference");|' \
     "$root/decoder/viterbi_decoder_sse2.cpp" >"$work/reference.cpp"
-[ "$(grep -c LLVM-MCA "$work/reference.cpp")" = 2 ] || { echo "the reference's step loop was not found" >&2; exit 1; }
+[ "$(grep -c LLVM-MCA "$work/reference.cpp")" = 2 ] || { echo "the reference's step was not found" >&2; exit 1; }
 
 # compile COMPILER SOURCE OUTPUT FLAGS...: the assembly, with the markers that the
 # compiler copied onto other paths (a block duplicated after the branch to the
-# renormalisation, for one) dropped, so that each region is the loop's main path.
+# renormalisation, a loop rotated) dropped, so that each region is one pass of the
+# loop's main path.
 compile() {
   local compiler=$1 source=$2 output=$3
   shift 3
   "$compiler" -std=c++17 -O3 -DNDEBUG -DVITERBI_COST_MARKERS -I"$root" -I"$root/include" -I"$root/decoder" \
     -isystem "$work/include" "$@" -S "$source" -o "$output.raw"
-  awk '/LLVM-MCA-BEGIN/ { if (open) next; open = 1 }
-       /LLVM-MCA-END/ { if (!open) next; open = 0 }
-       { print }' "$output.raw" >"$output"
+  # A region is a BEGIN with its END and no other BEGIN between them.
+  awk 'NR == FNR { if (/LLVM-MCA-BEGIN/) begin = FNR; if (/LLVM-MCA-END/ && begin) { keep[begin] = keep[FNR] = 1; begin = 0 }; next }
+       /LLVM-MCA-(BEGIN|END)/ && !keep[FNR] { next }
+       { print }' "$output.raw" "$output.raw" >"$output"
 }
 
 # cycles TRIPLE CPU ASSEMBLY REGION: llvm-mca's cycles per pass of the region.
@@ -58,9 +63,9 @@ cycles() {
   local skip=()
   [ "$2" = cortex-a9 ] && skip=(-skip-unsupported-instructions=lack-sched)
   "$mca" -mtriple="$1" -mcpu="$2" -iterations=1000 "${skip[@]}" "$3" 2>/dev/null | awk -v region="$4" '
-    /Code Region - / { name = $NF }
-    name == region && /^Iterations:/ { iterations = $2 }
-    name == region && /^Total Cycles:/ { total = $3 }
+    /Code Region - / { name = $NF; ++seen[name] }
+    name == region && seen[name] == 1 && /^Iterations:/ { iterations = $2 }
+    name == region && seen[name] == 1 && /^Total Cycles:/ { total = $3 }
     END { if (iterations > 0) printf "%.4f\n", total / iterations; else exit 1 }'
 }
 
@@ -70,15 +75,16 @@ report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
   compile "$compiler" "$root/viterbi/arm/kernel_neon.cpp" "$work/neon.s" $neonFlags
   compile "$compiler" "$root/viterbi/kernel_portable.cpp" "$work/portable.s" $baseFlags
   compile "$compiler" "$work/reference.cpp" "$work/reference.s" $baseFlags
-  local cpu reference portable steps records
+  local cpu reference portable portableRecords steps records
   for cpu in "$@"; do
     reference=$(cycles "$triple" "$cpu" "$work/reference.s" reference)
     portable=$(cycles "$triple" "$cpu" "$work/portable.s" portable)
+    portableRecords=$(cycles "$triple" "$cpu" "$work/portable.s" portable-records)
     steps=$(cycles "$triple" "$cpu" "$work/neon.s" neon)
     records=$(cycles "$triple" "$cpu" "$work/neon.s" neon-records)
-    awk -v m="$cpu$suffix" -v r="$reference" -v p="$portable" -v s="$steps" -v b="$records" 'BEGIN {
-      printf "model=%s decoder=reference cycles_per_step=%.1f\n", m, r / 2
-      printf "model=%s decoder=portable cycles_per_step=%.1f\n", m, p
+    awk -v m="$cpu$suffix" -v r="$reference" -v p="$portable" -v q="$portableRecords" -v s="$steps" -v b="$records" 'BEGIN {
+      printf "model=%s decoder=reference cycles_per_step=%.1f\n", m, r
+      printf "model=%s decoder=portable cycles_per_step=%.1f\n", m, p + q
       printf "model=%s decoder=neon cycles_per_step=%.1f\n", m, s / 5 + b / 16 }'
   done
 }

@@ -1,8 +1,11 @@
 // The decoder in plain C++, one butterfly at a time: the variant that runs on
 // every processor, and the one left where no vector unit can run (an ARMv7 without
-// NEON). Decisions in butterfly order, as the 128-bit kernels store them.
+// NEON). Decisions in butterfly order, as the 128-bit kernels store them. The
+// eight branch metrics of every step are worked out first, as the vector kernels
+// do, and the steps run on the chain driver.
 #include <cstring>
 
+#include "chain_pass.h"
 #include "portable_kernel.h"
 
 namespace viterbi {
@@ -49,25 +52,34 @@ __attribute__((noinline)) void renormalise(uint8_t metrics[64]) {
   for (unsigned s = 0; s < 64; ++s) metrics[s] = static_cast<uint8_t>(metrics[s] - least);
 }
 
-}  // namespace
+// The kernel as the chain driver (chain_pass.h) runs it: all 64 metrics in one
+// "vector" of bytes in state order, one step a pass, one chain.
+struct PortableKernel {
+  struct Vec {
+    uint8_t state[64];
+  };
+  static constexpr unsigned vectors = 1;
+  static constexpr unsigned phases = 1;
+  static constexpr unsigned unit = 1;
+  static constexpr unsigned recordBytes = 8;  // bm of the eight code words of a step
+  static constexpr unsigned blockSteps = 1;
+  struct Constants {};
+  static Constants makeConstants() { return {}; }
 
-// Successor 2j + x of butterfly j takes its survivor from j (decision 0) or from
-// j + 32 (decision 1, also on a tie of the saturated candidates).
-void forwardPortable(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  uint64_t* decisions = workspace.decisions;
-  uint8_t pm[64], next[64];
-  memcpy(pm, initialMetrics.bytes, sizeof pm);
-  for (unsigned t = 0; t < stepCount; ++t) {
+  // Successor 2j + x of butterfly j takes its survivor from j (decision 0) or from
+  // j + 32 (decision 1, also on a tie of the saturated candidates).
+  template <unsigned>
+  static void step(Vec metrics[vectors], const uint8_t* record, const Constants&, uint64_t* decisionWord) {
 #ifdef VITERBI_COST_MARKERS
     // One step as scripts/arm-cost.sh estimates it.
     asm volatile("# LLVM-MCA-BEGIN portable");
 #endif
-    uint8_t metrics[8];
-    stepMetrics(softSymbols + 4 * size_t{t}, metrics);
+    const uint8_t* pm = metrics[0].state;
+    uint8_t next[64];
     uint32_t even = 0, odd = 0;
 #pragma GCC unroll 32
     for (unsigned j = 0; j < 32; ++j) {
-      const unsigned bm = metrics[codeWords.bytes[j]], complement = 63 - bm;
+      const unsigned bm = record[codeWords.bytes[j]], complement = 63 - bm;
       const uint8_t evenLow = saturatingAdd(pm[j], bm), evenHigh = saturatingAdd(pm[j + 32], complement);
       const uint8_t oddLow = saturatingAdd(pm[j], complement), oddHigh = saturatingAdd(pm[j + 32], bm);
       next[2 * j] = evenHigh <= evenLow ? evenHigh : evenLow;
@@ -75,13 +87,37 @@ void forwardPortable(Workspace& workspace, unsigned stepCount, const int32_t* so
       even |= static_cast<uint32_t>(evenHigh <= evenLow) << j;
       odd |= static_cast<uint32_t>(oddHigh <= oddLow) << j;
     }
-    decisions[t] = even | uint64_t{odd} << 32;
+    *decisionWord = even | uint64_t{odd} << 32;
     if (next[0] > renormalisationThreshold) renormalise(next);
-    memcpy(pm, next, sizeof pm);
+    memcpy(metrics[0].state, next, sizeof next);
 #ifdef VITERBI_COST_MARKERS
     asm volatile("# LLVM-MCA-END portable");
 #endif
   }
+  static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+    for (unsigned t = 0; t < stepCount; ++t) {
+#ifdef VITERBI_COST_MARKERS
+      asm volatile("# LLVM-MCA-BEGIN portable-records");
+#endif
+      stepMetrics(softSymbols + 4 * size_t{t}, records + recordBytes * t);
+#ifdef VITERBI_COST_MARKERS
+      asm volatile("# LLVM-MCA-END portable-records");
+#endif
+    }
+  }
+  static void startMetrics(Vec metrics[vectors]) { memcpy(metrics[0].state, initialMetrics.bytes, 64); }
+  static Vec zero() { return {}; }
+  static bool equal(const Vec& a, const Vec& b) { return memcmp(a.state, b.state, sizeof a.state) == 0; }
+  static constexpr unsigned maxChains = 1;
+  static constexpr unsigned chainsFor(unsigned) { return 1; }
+  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
+  static constexpr bool ownsOneChain = false;
+};
+
+}  // namespace
+
+void forwardPortable(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
+  ChainPass<PortableKernel>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi

@@ -45,6 +45,7 @@
 #include <cstring>
 
 #include "viterbi/arm/neon_layout.h"
+#include "viterbi/chain_pass.h"
 #include "viterbi/decoder_core.h"
 
 namespace viterbi {
@@ -56,11 +57,12 @@ namespace {
 using namespace neon;
 using Vec = uint8x16_t;
 
-constexpr unsigned recordBytes = 8;  // bm of the eight code words of a step
-constexpr unsigned blockSteps = 16;  // steps per branch-metric block
+constexpr unsigned stepRecordBytes = 8;  // bm of the eight code words of a step
+constexpr unsigned recordBlockSteps = 16;  // steps per branch-metric block
 // Every record of the longest frame in whole blocks, and the eight bytes past the
 // last one that a step's 16-byte load of its record reads.
-static_assert(recordBytes * (maxSteps + blockSteps) + 8 <= Workspace::scratchBytes, "records fit the scratch");
+static_assert(stepRecordBytes * (maxSteps + recordBlockSteps) + 8 <= Workspace::scratchBytes,
+              "records fit the scratch");
 
 // The code-word weight of a state bit: flipping bit b of j changes j's code word
 // by weightOf(b).
@@ -231,7 +233,7 @@ __attribute__((always_inline)) inline void renormalise(Vec (&m)[4]) {
 // The butterflies of group g: the new metrics of successors 2j and 2j + 1 and
 // their decision masks (0xFF: from j + 32).
 template <unsigned layout, unsigned g>
-__attribute__((always_inline)) inline void butterflies(const Vec (&m)[4], Vec metric, Vec& even, Vec& odd,
+__attribute__((always_inline)) inline void butterflies(const Vec* m, Vec metric, Vec& even, Vec& odd,
                                                        Vec& evenDecisions, Vec& oddDecisions) {
   constexpr StepPlan plan = planOf(layout);
   const Vec low = m[plan.low[g]], high = m[plan.high[g]];
@@ -247,7 +249,7 @@ __attribute__((always_inline)) inline void butterflies(const Vec (&m)[4], Vec me
 // One step with the given layout: new metrics in the next layout, its decision
 // word (wordBitOf).
 template <unsigned layout>
-__attribute__((always_inline)) inline void step(Vec (&m)[4], const uint8_t* record, uint64_t* word) {
+__attribute__((always_inline)) inline void stepOf(Vec* m, const uint8_t* record, uint64_t* word) {
   constexpr StepPlan plan = planOf(layout);
   const Vec metric0 = spread(record, tables.spread[layout][0]);
   Vec metric1;
@@ -275,17 +277,6 @@ __attribute__((always_inline)) inline void step(Vec (&m)[4], const uint8_t* reco
   m[plan.next[1]] = out[1];
   m[plan.next[2]] = out[2];
   m[plan.next[3]] = out[3];
-}
-
-// Steps of layouts first..4 in order, or only the first `count` of them.
-template <unsigned layout = 0>
-__attribute__((always_inline)) inline void steps(Vec (&m)[4], const uint8_t* records, uint64_t* words,
-                                                 unsigned count = layouts) {
-  if constexpr (layout < layouts) {
-    if (layout >= count) return;
-    step<layout>(m, records + recordBytes * layout, words + layout);
-    steps<layout + 1>(m, records, words, count);
-  }
 }
 
 // The records of 16 steps: byte c of a step's record is bm of code word c,
@@ -325,52 +316,74 @@ __attribute__((always_inline)) inline void blockRecords(const int32_t* symbols, 
     late.val[i] = vreinterpretq_u16_u8(pair.val[1]);
   }
   vst4q_u16(reinterpret_cast<uint16_t*>(records), early);
-  vst4q_u16(reinterpret_cast<uint16_t*>(records + recordBytes * 8), late);
+  vst4q_u16(reinterpret_cast<uint16_t*>(records + stepRecordBytes * 8), late);
 }
 
 // The records of steps 0..stepCount - 1, whole blocks; the last from a
 // zero-padded copy, so nothing is read past the frame.
-void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
-  for (unsigned t = 0; t < stepCount; t += blockSteps) {
-    if (t + blockSteps <= stepCount) {
+void makeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+  for (unsigned t = 0; t < stepCount; t += recordBlockSteps) {
+    if (t + recordBlockSteps <= stepCount) {
 #ifdef VITERBI_COST_MARKERS
       asm volatile("# LLVM-MCA-BEGIN neon-records");
 #endif
-      blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
+      blockRecords(softSymbols + 4 * size_t{t}, records + stepRecordBytes * t);
 #ifdef VITERBI_COST_MARKERS
       asm volatile("# LLVM-MCA-END neon-records");
 #endif
     } else {
-      alignas(16) int32_t lastSymbols[4 * blockSteps] = {};
+      alignas(16) int32_t lastSymbols[4 * recordBlockSteps] = {};
       memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
-      blockRecords(lastSymbols, records + recordBytes * t);
+      blockRecords(lastSymbols, records + stepRecordBytes * t);
     }
   }
 }
 
+// The kernel as the chain driver (chain_pass.h) runs it.
+struct NeonKernel {
+  using Vec = uint8x16_t;
+  static constexpr unsigned vectors = 4;
+  static constexpr unsigned phases = layouts;
+  static constexpr unsigned unit = layouts;
+  static constexpr unsigned recordBytes = stepRecordBytes;
+  static constexpr unsigned blockSteps = recordBlockSteps;
+  struct Constants {};
+  static Constants makeConstants() { return {}; }
+
+  template <unsigned layout>
+  __attribute__((always_inline)) static void step(Vec metrics[vectors], const uint8_t* record, const Constants&,
+                                                  uint64_t* decisionWord) {
+#ifdef VITERBI_COST_MARKERS
+    // A pass of five steps, as scripts/arm-cost.sh estimates it.
+    if constexpr (layout == 0) asm volatile("# LLVM-MCA-BEGIN neon");
+#endif
+    stepOf<layout>(metrics, record, decisionWord);
+#ifdef VITERBI_COST_MARKERS
+    if constexpr (layout == layouts - 1) asm volatile("# LLVM-MCA-END neon");
+#endif
+  }
+  static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
+    makeRecords(softSymbols, stepCount, records);
+  }
+  static void startMetrics(Vec metrics[vectors]) {
+    metrics[0] = vld1q_u8(tables.initial);
+    metrics[1] = vld1q_u8(tables.initial + 16);
+    metrics[2] = vld1q_u8(tables.initial + 32);
+    metrics[3] = vld1q_u8(tables.initial + 48);
+  }
+  static Vec zero() { return vdupq_n_u8(0); }
+  static bool equal(Vec a, Vec b) { return leastOf(vceqq_u8(a, b)) == 0xFF; }
+  // One chain: the step is bound by the vector pipes' throughput, not its latency.
+  static constexpr unsigned maxChains = 1;
+  static constexpr unsigned chainsFor(unsigned) { return 1; }
+  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
+  static constexpr bool ownsOneChain = false;
+};
+
 }  // namespace
 
 void VITERBI_NEON_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
-  uint8_t* records = workspace.scratch;
-  uint64_t* words = workspace.decisions;
-  allRecords(softSymbols, stepCount, records);
-  Vec m[4];
-  m[0] = vld1q_u8(tables.initial);
-  m[1] = vld1q_u8(tables.initial + 16);
-  m[2] = vld1q_u8(tables.initial + 32);
-  m[3] = vld1q_u8(tables.initial + 48);
-  unsigned t = 0;
-  for (; t + layouts <= stepCount; t += layouts) {
-#ifdef VITERBI_COST_MARKERS
-    // Five steps as scripts/arm-cost.sh estimates them.
-    asm volatile("# LLVM-MCA-BEGIN neon");
-#endif
-    steps(m, records + recordBytes * t, words + t);
-#ifdef VITERBI_COST_MARKERS
-    asm volatile("# LLVM-MCA-END neon");
-#endif
-  }
-  if (t < stepCount) steps(m, records + recordBytes * t, words + t, stepCount - t);
+  ChainPass<NeonKernel>::forward(workspace, stepCount, softSymbols);
 }
 
 }  // namespace viterbi
