@@ -76,6 +76,12 @@ namespace viterbi {
 // chain's start, so the loop that runs the chains in passes reaches each. A check
 // still compares only metrics that were kept (their flags below): a point not
 // kept makes the chain run again, or the frame, and is never taken for a match.
+//
+// The tests force every outcome of the checks through chain_testing.h on a second
+// copy of each kernel on this driver: a kernel file listed in viterbi_kernel_files
+// (viterbi/CMakeLists.txt) that defines its forward pass as
+// VITERBI_KERNEL_NAME(name), as its row in variant_table.cpp names it, is compiled
+// again with the hook, and the decoder suite runs that copy through each outcome.
 template <class Kernel>
 struct ChainPass {
   using Vec = typename Kernel::Vec;

@@ -153,7 +153,7 @@ struct TrellisKernel {
     }
     const uint32_t evenHalf = Ops::template decisionHalf<phase>(evenDecisions, constants.ops);
     const uint32_t oddHalf = Ops::template decisionHalf<phase>(oddDecisions, constants.ops);
-    // The two halves of the word stored apart: the low one first (x86 is little-endian).
+    // The two halves of the word stored apart: the low one first (little-endian targets).
     memcpy(reinterpret_cast<uint8_t*>(decisionWord), &evenHalf, 4);
     memcpy(reinterpret_cast<uint8_t*>(decisionWord) + 4, &oddHalf, 4);
   }
