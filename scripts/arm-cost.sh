@@ -4,6 +4,8 @@
 # portable variant and the reference decoder (its SSE2 code through SIMDe), for
 # Raspberry-Pi-class cores. Prints one line per model and decoder:
 #   model=M decoder=D cycles_per_step=C
+# With --traceback, instead, the portable traceback (the one ARM builds use), one
+# line per model: model=M traceback cycles_per_bit=C.
 # AArch64 models cortex-a53, cortex-a72 and neoverse-n1 (the nearest to the
 # Cortex-A76); the armhf models that llvm-mca has a schedule for (cortex-a9, and
 # cortex-a57 running 32-bit code), named with an -armhf suffix.
@@ -89,7 +91,30 @@ report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
   done
 }
 
+# The portable traceback with one output byte marked (the copy handles whole bytes
+# only, so its eight bits are unrolled): the table load and the shift of the
+# decision word on the chain from one bit to the next.
+traceback() {  # traceback TRIPLE COMPILER MODEL-SUFFIX FLAGS CPUS...
+  local triple=$1 compiler=$2 suffix=$3 flags=$4 cpu perByte
+  shift 4
+  sed -e 's|^\(    const unsigned high = \).*;$|\18 * m + 8;  // whole bytes: the cost estimate\n    asm volatile("# LLVM-MCA-BEGIN traceback");|' \
+      -e 's|^\(    outputBits\[m\] = table.reversedBytes\[history \& 255\];\)$|\1\n    asm volatile("# LLVM-MCA-END traceback");|' \
+      "$root/viterbi/traceback.cpp" >"$work/traceback.cpp"
+  [ "$(grep -c LLVM-MCA "$work/traceback.cpp")" = 2 ] || { echo "the traceback's byte was not found" >&2; exit 1; }
+  compile "$compiler" "$work/traceback.cpp" "$work/traceback.s" -I"$root/viterbi" $flags
+  for cpu in "$@"; do
+    perByte=$(cycles "$triple" "$cpu" "$work/traceback.s" traceback)
+    awk -v m="$cpu$suffix" -v b="$perByte" 'BEGIN { printf "model=%s traceback cycles_per_bit=%.1f\n", m, b / 8 }'
+  done
+}
+
 echo "llvm-mca: $("$mca" --version | grep -m1 -o 'LLVM version [0-9.]*')" >&2
+if [ "${1:-}" = --traceback ]; then
+  traceback aarch64-linux-gnu aarch64-linux-gnu-g++ "" "" cortex-a53 cortex-a72 neoverse-n1
+  traceback armv7a-linux-gnueabihf arm-linux-gnueabihf-g++ -armhf "-march=armv7-a -mfpu=vfpv3-d16 -mfloat-abi=hard" \
+    cortex-a9 cortex-a57
+  exit 0
+fi
 report aarch64-linux-gnu aarch64-linux-gnu-g++ "" "" "" cortex-a53 cortex-a72 neoverse-n1
 # armhf as the build makes it: ARMv7-A with VFPv3-D16, NEON for the NEON file only.
 report armv7a-linux-gnueabihf arm-linux-gnueabihf-g++ -armhf \

@@ -22,9 +22,14 @@ void traceBackPortable(unsigned frameBits, const uint64_t* decisions, const Trac
     // A partial last byte comes first: its bits past the frame are the zeros the
     // register started with.
     const unsigned high = 8 * m + 8 < frameBits ? 8 * m + 8 : frameBits;
-    for (unsigned t = high; t-- > 8 * m;) {
-      const unsigned position = table.rows[(t + tailSteps) % table.period][history & 255];
-      history = history << 1 | ((words[t] >> position) & 1);
+    // Bit 8m + i reads row (8m + 6) mod period + i: the table repeats its rows past
+    // the period, so one division a byte finds them all.
+    const uint8_t(*rows)[256] = table.rows + (8 * m + tailSteps) % table.period;
+    const uint64_t* byteWords = words + 8 * m;
+#pragma GCC unroll 8
+    for (unsigned i = high - 8 * m; i-- > 0;) {
+      const unsigned position = rows[i][history & 255];
+      history = history << 1 | ((byteWords[i] >> position) & 1);
     }
     outputBits[m] = table.reversedBytes[history & 255];
   }
