@@ -10,15 +10,9 @@
 // one chain from the start.
 //
 // Each chain renormalises as one chain does, with a branch on its own state-0
-// metric (one test on the largest of the chains' state-0 metrics first, taking
-// one branch for all chains on most steps, was slower on Zen 5 with two and three
-// chains). A branch-free step (the least new metric, found from the old metrics
-// and the branch metrics, subtracted where state 0 is above the threshold and 0
-// subtracted elsewhere; exact, as the same test on the same step) was tried with
-// up to four chains and lost on Zen 5 for both the 128-bit and the AVX2 kernels:
-// its dozen more vector operations a step (minimum search, test, select, one
-// more subtraction per register) cost more than the mispredictions they save,
-// and every step then waits for the search across lanes.
+// metric. A branch-free renormalisation costs a search across lanes and a select
+// every step, more than the mispredicted branches it saves (docs/performance.md
+// has what was tried).
 //
 // Chain k runs steps k S .. k S + count - 1 (count = stepCount - (K - 1) S); chain
 // k - 1 reaches chain k's check at its own step S + coupling <= count. The last
@@ -102,13 +96,11 @@ struct ChainPass {
   // whose check failed is run again from the exact metrics only until it meets its
   // own kept metrics, at the first of these points it had reached the exact ones
   // by. A chain started from zeros has them once its survivors have merged and it
-  // renormalises on the same steps as the exact metrics do; on the benchmark's
-  // channel half the chains have them 55 steps after their start, 90 in 100 after
-  // 170 and 99 in 100 after 325 (1000 starts). A run again goes on to the next
-  // point past that step, so the points lie every two passes at first and every
-  // five further on: over 400 frames of each benchmark size this ran 11 to 23
-  // percent fewer steps again than eight points from 4 to 80 passes did, a kept
-  // point costing one store per vector.
+  // renormalises on the same steps as the exact metrics do, which most chains do
+  // soon after their start and a few only much later. A run again goes on to the
+  // next point past that step, so the points lie close together at first (every
+  // two passes) and further apart later (every five): few steps are run twice,
+  // and a kept point costs one store per vector.
   static constexpr unsigned laterPoints = 24;
   static constexpr unsigned laterSteps[laterPoints] = {
       2 * unit,  4 * unit,  6 * unit,  8 * unit,  10 * unit, 12 * unit, 14 * unit, 16 * unit,
@@ -219,10 +211,9 @@ struct ChainPass {
 
   // K chains over the frame, the later ones with an early start of `coupling`
   // steps (a multiple of unit). All records are worked out before the chains
-  // start: batches slipped in between the chains' steps did not overlap with them
-  // on Zen 5 (the chains keep the vector schedulers full) and cost more than the
-  // same batches in a loop of their own, as the metrics left the registers around
-  // each batch.
+  // start: the chains keep the vector units full, so batches slipped in between
+  // their steps would not overlap with them, and would push the metrics out of
+  // the registers around each batch.
   template <unsigned K>
   static void forwardChains(Workspace& workspace, const int32_t* softSymbols, unsigned stepCount,
                             const Constants& constants, unsigned coupling) {

@@ -109,12 +109,10 @@ struct Ops256 {
 
   // How the forward pass is run (chain_pass.h): three chains from 1500 steps on,
   // two from 700, one below; the later chains start 100 steps early, 60 below
-  // 1100 steps (over 60 frames each of 1536, 2304 and 3072 bits, early starts of
-  // 100 and 120 steps were the fastest on Zen 5, 4 to 6 percent ahead of 200, and
-  // over 150 frames of 768 bits 40 and 60 steps, 2 percent ahead of 100: the
-  // chains still apart at their check cost less than the steps saved). On Zen 5
-  // three chains take 8 to 14 percent off two from 1536 bits on; four lose (each
-  // mispredicted renormalisation throws away the work of all four in flight).
+  // 1100 steps (the chains still apart at their check cost less than the steps a
+  // longer early start would add). Four chains do not pay: each mispredicted
+  // renormalisation throws away the work of all chains in flight.
+  // docs/performance.md has the measurements behind these choices.
   static constexpr unsigned maxChains = 3;
   // Early starts in passes of 5 steps.
   static constexpr unsigned couplingPassesFor(unsigned stepCount) { return stepCount >= 1100 ? 20 : 12; }

@@ -254,11 +254,9 @@ struct Avx512Steps {
   // here, on one frame decoded over and over (as the benchmark times it) three do
   // from 1500 steps on. A failed check costs little (a chain runs again only until
   // it meets itself), so the early start is short: 150 steps (25 passes) for three
-  // chains (two early starts of 204 cost 13 percent of a 3072-bit frame; 150 was a
-  // few percent faster there in viterbi_bench on Zen 5), 204 (34) for two, where
-  // about 7 checks in 100 fail on the benchmark's channel, and 102 (17) below 1100
-  // steps, where a longer one costs more of the frame than the failed checks it
-  // saves (at 768 bits about 10 percent faster than 204).
+  // chains, 204 (34) for two and 102 (17) below 1100 steps, where a longer one
+  // costs more of the frame than the failed checks it saves. docs/performance.md
+  // has the measurements behind these choices.
   static constexpr unsigned maxChains = 3;
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;

@@ -84,13 +84,12 @@ struct Ops128 {
   static bool equal(Vec a, Vec b) { return movemask(cmpeq(a, b)) == 0xFFFF; }
 
   // How the forward pass is run (chain_pass.h): two chains from 700 steps on,
-  // the second from 100 steps before its half of the frame, 60 below 1100 steps
-  // (about a quarter of the checks fail on the benchmark's channel at 100, and a
-  // failed one mostly costs little: over 60 frames each of 1536 to 3072 bits 100
-  // steps were 2 to 4 percent faster than 200, over 150 frames of 768 bits 60
-  // steps 1.5 percent faster than 100); one chain below 700. On Zen 5 two chains
-  // take 12 to 20 percent off from 1536 bits on; three lose (the 16 registers do
-  // not hold three chains' metrics and their temporaries).
+  // the second from 100 steps before its half of the frame, 60 below 1100 steps;
+  // one chain below 700. A short early start fails its check more often, but a
+  // failed check mostly costs little (the chain runs again only until it meets
+  // itself), so short ones pay. Three chains do not: the 16 registers do not
+  // hold three chains' metrics and their temporaries. docs/performance.md has
+  // the measurements behind these choices.
   static constexpr unsigned maxChains = 2;
   // Early starts in passes of 4 steps.
   static constexpr unsigned couplingPassesFor(unsigned stepCount) { return stepCount >= 1100 ? 25 : 15; }
