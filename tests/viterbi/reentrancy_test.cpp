@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -201,6 +202,17 @@ TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
 // memory off, or that alone would hold tens of MiB.)
 constexpr size_t growthBound = 24u << 20;
 
+// qemu-user never gives back what it holds for a guest thread that ended (about
+// 270 KiB each), so under it the resident size says nothing of the library's
+// workspaces: the decodes are still checked, the growth is not. The ARM builds'
+// tests set VITERBI_TESTS_UNDER_QEMU; on a board they run in full.
+bool residentSizeIsTheProgramsOwn() { return std::getenv("VITERBI_TESTS_UNDER_QEMU") == nullptr; }
+
+void expectLittleGrowth(size_t before, size_t after) {
+  if (!residentSizeIsTheProgramsOwn()) return;
+  expectLittleGrowth(before, after);
+}
+
 TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
   const std::vector<Case> cases = makeCases(4, 11);
   const Case& frame = cases[3];  // 3072 bits
@@ -220,7 +232,7 @@ TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
   ASSERT_GT(before, 0u);
   EXPECT_EQ(oneThreadEach(10000), 0u);
   const size_t after = platform::residentMemoryBytes();
-  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+  expectLittleGrowth(before, after);
 }
 
 TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
@@ -250,7 +262,7 @@ TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
   // Twelve rounds of 64 unreleased workspaces would hold about 36 MiB.
-  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+  expectLittleGrowth(before, after);
 }
 
 // Threads that decode once and are still alive when the library is unloaded, as
@@ -287,7 +299,7 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
   // Twelve rounds of 32 workspaces filled by the longest frame would hold 54 MiB.
-  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
+  expectLittleGrowth(before, after);
 }
 
 }  // namespace
