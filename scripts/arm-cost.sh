@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # arm-cost.sh: llvm-mca's steady-state estimate of one trellis step (all 64
 # states, branch metrics and decision storage included) of the NEON variant, the
-# portable variant and the reference decoder (its SSE2 code through SIMDe), for
-# Raspberry-Pi-class cores. Prints one line per model and decoder:
+# portable variant and the reference decoder (its SSE2 code through SIMDe), and of
+# the precise decoder's NEON kernel (neon_precise: one step and one step's record),
+# for Raspberry-Pi-class cores. Prints one line per model and decoder:
 #   model=M decoder=D cycles_per_step=C
 # With --traceback, instead, the portable traceback (the one ARM builds use), one
 # line per model: model=M traceback cycles_per_bit=C.
@@ -77,17 +78,22 @@ report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
   compile "$compiler" "$root/viterbi/arm/kernel_neon.cpp" "$work/neon.s" $neonFlags
   compile "$compiler" "$root/viterbi/kernel_portable.cpp" "$work/portable.s" $baseFlags
   compile "$compiler" "$work/reference.cpp" "$work/reference.s" $baseFlags
-  local cpu reference portable portableRecords steps records
+  compile "$compiler" "$root/viterbi/arm/precise_neon.cpp" "$work/precise_neon.s" $neonFlags
+  local cpu reference portable portableRecords steps records preciseSteps preciseRecords
   for cpu in "$@"; do
     reference=$(cycles "$triple" "$cpu" "$work/reference.s" reference)
     portable=$(cycles "$triple" "$cpu" "$work/portable.s" portable)
     portableRecords=$(cycles "$triple" "$cpu" "$work/portable.s" portable-records)
     steps=$(cycles "$triple" "$cpu" "$work/neon.s" neon)
     records=$(cycles "$triple" "$cpu" "$work/neon.s" neon-records)
-    awk -v m="$cpu$suffix" -v r="$reference" -v p="$portable" -v q="$portableRecords" -v s="$steps" -v b="$records" 'BEGIN {
+    preciseSteps=$(cycles "$triple" "$cpu" "$work/precise_neon.s" precise)
+    preciseRecords=$(cycles "$triple" "$cpu" "$work/precise_neon.s" precise-records)
+    awk -v m="$cpu$suffix" -v r="$reference" -v p="$portable" -v q="$portableRecords" -v s="$steps" -v b="$records" \
+        -v ps="$preciseSteps" -v pr="$preciseRecords" 'BEGIN {
       printf "model=%s decoder=reference cycles_per_step=%.1f\n", m, r
       printf "model=%s decoder=portable cycles_per_step=%.1f\n", m, p + q
-      printf "model=%s decoder=neon cycles_per_step=%.1f\n", m, s / 5 + b / 16 }'
+      printf "model=%s decoder=neon cycles_per_step=%.1f\n", m, s / 5 + b / 16
+      printf "model=%s decoder=neon_precise cycles_per_step=%.1f\n", m, ps + pr }'
   done
 }
 

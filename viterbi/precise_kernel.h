@@ -70,6 +70,7 @@ struct PreciseKernel {
                                                          const typename Ops::Constants& constants,
                                                          uint64_t* decision) {
     Vec next[registers];
+    typename Ops::Decisions pending;  // what the ops keep of a step's decisions until its end
     for (unsigned g = 0; g < groups; ++g) {
       Vec bm, bmc;
       Ops::template spread<phase>(record, constants, g, bm, bmc);
@@ -77,9 +78,10 @@ struct PreciseKernel {
       const Vec x0 = Ops::add(d, bmc), x1 = Ops::add(d, bm);
       const Vec even = Ops::add(m[g], Ops::min(x0, bm));
       const Vec odd = Ops::add(m[g], Ops::min(x1, bmc));
-      Ops::storeDecisions(g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), constants, decision);
+      Ops::storeDecisions(pending, g, Ops::cmpgt(bm, x0), Ops::cmpgt(bmc, x1), constants, decision);
       Ops::template interleave<phase>(g, even, odd, next, constants);
     }
+    Ops::finishDecisions(pending, constants, decision);
     for (unsigned r = 0; r < registers; ++r) m[r] = next[r];
   }
 
@@ -104,7 +106,15 @@ struct PreciseKernel {
       const unsigned count = stepCount - first < blockSteps ? stepCount - first : blockSteps;
       Ops::records(softSymbols + 4 * first, count, records);
       unsigned i = 0;
-      for (; i + phases <= count; i += phases) cycle(m, records + recordWords * i, constants, decisions + first + i);
+      for (; i + phases <= count; i += phases) {
+#ifdef VITERBI_COST_MARKERS
+        asm volatile("# LLVM-MCA-BEGIN precise");  // one cycle of layouts, for scripts/arm-cost.sh
+#endif
+        cycle(m, records + recordWords * i, constants, decisions + first + i);
+#ifdef VITERBI_COST_MARKERS
+        asm volatile("# LLVM-MCA-END precise");
+#endif
+      }
       if (i < count) cycle(m, records + recordWords * i, constants, decisions + first + i, count - i);
     }
   }

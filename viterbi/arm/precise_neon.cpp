@@ -75,7 +75,15 @@ struct PreciseOpsNeon {
   static constexpr const PreciseLayout* layouts = stateOrderNeon;
   static constexpr unsigned recordWords = 8;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    for (unsigned t = 0; t < count; ++t) preciseRecord(symbols + 4 * t, naturalRecordOrderNeon, 8, out + 8 * t);
+    for (unsigned t = 0; t < count; ++t) {
+#ifdef VITERBI_COST_MARKERS
+      asm volatile("# LLVM-MCA-BEGIN precise-records");  // one step's record, for scripts/arm-cost.sh
+#endif
+      preciseRecord(symbols + 4 * t, naturalRecordOrderNeon, 8, out + 8 * t);
+#ifdef VITERBI_COST_MARKERS
+      asm volatile("# LLVM-MCA-END precise-records");
+#endif
+    }
   }
 
   struct Constants {
@@ -133,18 +141,28 @@ struct PreciseOpsNeon {
   }
 
   // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd.
-  static void storeDecisions(unsigned g, uint16x8_t d0, uint16x8_t d1, const Constants& c, uint64_t* word) {
-    const uint8x16_t weighted = vandq_u8(vcombine_u8(vmovn_u16(d0), vmovn_u16(d1)), c.bitWeights);
+  // Each group's two masks are narrowed to bytes and weighted by their bit; at the
+  // end of the step pairwise additions fold the four groups into the word's eight
+  // bytes at once.
+  struct Decisions {
+    uint8x16_t weighted[4];
+  };
+  static void storeDecisions(Decisions& pending, unsigned g, uint16x8_t d0, uint16x8_t d1, const Constants& c,
+                             uint64_t*) {
+    pending.weighted[g] = vandq_u8(vcombine_u8(vmovn_u16(d0), vmovn_u16(d1)), c.bitWeights);
+  }
+  static uint8x16_t pairwise(uint8x16_t a, uint8x16_t b) {
 #if VITERBI_NEON_A64
-    const uint16_t bits =
-        static_cast<uint16_t>(vaddv_u8(vget_low_u8(weighted)) | vaddv_u8(vget_high_u8(weighted)) << 8);
+    return vpaddq_u8(a, b);
 #else
-    uint8x8_t sums = vpadd_u8(vget_low_u8(weighted), vget_high_u8(weighted));
-    sums = vpadd_u8(sums, sums);
-    sums = vpadd_u8(sums, sums);
-    const uint16_t bits = static_cast<uint16_t>(vget_lane_u8(sums, 0) | vget_lane_u8(sums, 1) << 8);
+    return vcombine_u8(vpadd_u8(vget_low_u8(a), vget_high_u8(a)), vpadd_u8(vget_low_u8(b), vget_high_u8(b)));
 #endif
-    memcpy(reinterpret_cast<uint8_t*>(word) + 2 * g, &bits, 2);
+  }
+  static void finishDecisions(Decisions& pending, const Constants&, uint64_t* word) {
+    const uint8x16_t pairs01 = pairwise(pending.weighted[0], pending.weighted[1]);
+    const uint8x16_t pairs23 = pairwise(pending.weighted[2], pending.weighted[3]);
+    const uint8x16_t quads = pairwise(pairs01, pairs23);
+    vst1_u8(reinterpret_cast<uint8_t*>(word), vget_low_u8(pairwise(quads, quads)));
   }
   static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 16 * g + 8 * x + lane; }
 

@@ -145,7 +145,9 @@ struct PreciseOps256 {
   // then eight of odd.
   // (Stored by halves of the word: combined in a register, the compiler moves
   // them through vector registers.)
-  static void storeDecisions(unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
+  struct Decisions {};  // each group's stored as it comes
+  static void finishDecisions(Decisions&, const Constants&, uint64_t*) {}
+  static void storeDecisions(Decisions&, unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
     const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(d0, d1)));
     memcpy(reinterpret_cast<uint8_t*>(word) + 4 * g, &bits, 4);
   }

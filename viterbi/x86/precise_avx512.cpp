@@ -103,8 +103,11 @@ struct PreciseOps512 {
     next[1] = simde_mm512_permutex2var_epi16(even, c.interleave[1], odd);
   }
   // Butterfly order: the decision of successor 2j + x is bit 32 x + j.
-  __attribute__((always_inline)) static inline void storeDecisions(unsigned, simde__mmask32 d0, simde__mmask32 d1,
-                                                                   const Constants&, uint64_t* word) {
+  struct Decisions {};
+  __attribute__((always_inline)) static inline void finishDecisions(Decisions&, const Constants&, uint64_t*) {}
+  __attribute__((always_inline)) static inline void storeDecisions(Decisions&, unsigned, simde__mmask32 d0,
+                                                                   simde__mmask32 d1, const Constants&,
+                                                                   uint64_t* word) {
     *word = uint64_t{d0} | uint64_t{d1} << 32;
   }
   static constexpr unsigned decisionBit(unsigned, unsigned x, unsigned lane) { return 32 * x + lane; }

@@ -146,7 +146,9 @@ struct PreciseOps128 {
   // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd.
   // (Stored by halves of the word: combined in a register, the compiler moves
   // them through vector registers.)
-  static void storeDecisions(unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
+  struct Decisions {};  // each group's stored as it comes
+  static void finishDecisions(Decisions&, const Constants&, uint64_t*) {}
+  static void storeDecisions(Decisions&, unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
     const uint16_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
     memcpy(reinterpret_cast<uint8_t*>(word) + 2 * g, &bits, 2);
   }
