@@ -16,12 +16,14 @@
 # them here), and llvm-mca runs the marked code 1000 times: a pass of the NEON
 # kernel's loop (five steps, its cycle of layouts) plus its share of a 16-step
 # block of records, a pass of the portable kernel's loop (one step) plus one
-# step's records, and the reference's step (the first instantiation, the one that
-# clamps the symbols). A renormalisation step's extra work
-# is out of line in all three and not counted; neither are branch mispredictions
-# and the traceback. Needs aarch64-linux-gnu-g++, arm-linux-gnueabihf-g++, SIMDe
-# and llvm-mca 19 (Debian's llvm-19: a Neoverse N1 model of its own, and the
-# option that lets the Cortex-A9 model skip what it has no entry for).
+# step's records, the reference's step (the first instantiation, the one that
+# clamps the symbols), and a step of the precise NEON kernel's loop plus one step's
+# record. A renormalisation step's extra work is out of line in the three exact
+# decoders and not counted (the precise one has none); neither are branch
+# mispredictions and the traceback. Needs aarch64-linux-gnu-g++,
+# arm-linux-gnueabihf-g++, SIMDe and llvm-mca 19 (Debian's llvm-19: a Neoverse N1
+# model of its own, and the option that lets the Cortex-A9 model skip what it has
+# no entry for).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)

@@ -3,8 +3,9 @@
 // order, as the 128-bit x86 kernels keep them: per group of eight butterflies a
 // table lookup spreads the step's record (two of eight lanes on ARMv7), one
 // subtraction, four additions, two minima and two compares; the decisions
-// narrowed to bytes and gathered into 16 bits by a mask of bit weights and
-// horizontal additions; the successors back into state order by zips.
+// narrowed to bytes and weighted by their bits, the four groups' folded into the
+// step's word by pairwise additions at its end; the successors back into state
+// order by zips.
 //
 // The records (the eight code words' metrics of a step) are made one step at a
 // time in scalar code. One chain runs the frame (its eight registers of metrics
