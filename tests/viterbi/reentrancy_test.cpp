@@ -210,7 +210,7 @@ bool residentSizeIsTheProgramsOwn() { return std::getenv("VITERBI_TESTS_UNDER_QE
 
 void expectLittleGrowth(size_t before, size_t after) {
   if (!residentSizeIsTheProgramsOwn()) return;
-  expectLittleGrowth(before, after);
+  EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
 }
 
 TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
