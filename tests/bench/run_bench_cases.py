@@ -35,6 +35,7 @@ for fake in ["full", "without-initialize", "without-deconvolve", "without-getcpu
              "reference-without-deconvolve"]:
     parser.add_argument("--fake-" + fake, required=True)
 parser.add_argument("--wine-run", required=True)
+parser.add_argument("--console-event", help="Windows: the helper that sends a console control event (console_event.exe)")
 parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
@@ -168,9 +169,10 @@ class Case:
         self.facts, self.environment, self.only = facts, environment or {}, only
         self.any_ratio, self.prepare = any_ratio, prepare
         # status: the exit status expected, by default 1 on the failure paths (their
-        # messages) and 0 otherwise; interrupt: (signal, log line) to send the signal
-        # once the fake's call log holds the line (the run is then mid-way), after
-        # which the program ends by the signal.
+        # messages) and 0 otherwise; interrupt: (ending, log line) to end the run
+        # once the fake's call log holds the line (the run is then mid-way): a
+        # signal, or under Wine a console event of CONSOLE_EVENTS, which the helper
+        # console_event sends.
         if status is None:
             status = 1 if FAILURE_MESSAGE.search(output) else 0
         self.status, self.interrupt = status, interrupt
@@ -363,16 +365,26 @@ def cases():
     ending_caps = CONTRACT["CAP_NEON"] if ARM else 0x3F
     ending_digits = measured(ending_caps)
     interrupted = variant_output(ending_caps, ber=REFERENCE_BER, faster=False)
+    # Windows: Ctrl-Break, sent to the program by the helper as the console sends it.
+    # Wine (8.0) itself never delivers it: GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT)
+    # fails, and Ctrl+Break typed in a wineconsole window reaches no handler.
+    # A console close is not tested, as Wine gives a program no CTRL_CLOSE_EVENT: a
+    # closed wineconsole window (WM_DELETE_WINDOW to it under Xvfb), an ended conhost
+    # and a hung-up terminal of Wine's Unix console all end the program without
+    # calling its handler (the first two with exit status 0, the last by SIGHUP), so
+    # the selection file keeps the digit of the variant being measured.
     # STATUS_CONTROL_C_EXIT, as Wine hands its low byte on.
     CONTROL_C_EXIT = 0x3A
     endings = [("sigint", signal.SIGINT, None)]
-    if not WINDOWS:
+    if WINDOWS:
+        endings += [("ctrl_break", "CTRL_BREAK_EVENT", None)]
+    else:
         endings += [("sigterm", signal.SIGTERM, None), ("sighup", signal.SIGHUP, None)]
-    for name, number, only in endings:
+    for name, ending, only in endings:
         c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x%X decode" % ending_caps,
                       selection=b"2abc", selection_after=b"2abc", any_ratio=True,
-                      interrupt=(number, "initialize " + ending_digits[1]),
-                      status=CONTROL_C_EXIT if WINDOWS else -number, only=only))
+                      interrupt=(ending, "initialize " + ending_digits[1]),
+                      status=CONTROL_C_EXIT if WINDOWS else -ending, only=only))
     c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x%X decode" % ending_caps,
                   selection=b"q", selection_after=b"x", any_ratio=True,
                   interrupt=(signal.SIGTERM, "initialize " + ending_digits[min(2, len(ending_digits) - 1)]),
@@ -402,6 +414,8 @@ def config_home_selection(settings):
 
 # Seconds a run may take; a program that waits on the selection file fails here.
 TIMEOUT = 300
+# The console events that console_event sends, by their numbers in wincon.h.
+CONSOLE_EVENTS = {"CTRL_BREAK_EVENT": 1}
 
 
 def snapshot(root):
@@ -498,18 +512,29 @@ def run_program(case, folder, environment):
         variables.update(case.facts)
     if not case.interrupt:
         return TARGET.run(PROGRAM, cwd=folder, environment=variables, redirect=case.redirect, timeout=TIMEOUT)
-    signal_number, line = case.interrupt
+    ending, line = case.interrupt
     log_path = os.path.join(folder, "fake_calls.log")
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = TARGET.start(PROGRAM, cwd=folder, environment=variables, stdout=out, stderr=err)
+        if ending in CONSOLE_EVENTS:
+            # The helper starts the program and sends the event on a line of its input.
+            process = TARGET.start(windows_path(args.console_event),
+                                   [str(CONSOLE_EVENTS[ending]), windows_path(os.path.join(folder, PROGRAM))],
+                                   cwd=folder, environment=variables, stdin=subprocess.PIPE, stdout=out, stderr=err)
+        else:
+            process = TARGET.start(PROGRAM, cwd=folder, environment=variables, stdout=out, stderr=err)
         sent = False
         try:
             deadline = time.time() + TIMEOUT
             while process.poll() is None and time.time() < deadline:
                 if os.path.exists(log_path) and line in open(log_path).read().split("\n"):
+                    if ending in CONSOLE_EVENTS:
+                        process.stdin.write(b"\n")
+                        process.stdin.close()
+                        sent = True
+                        break
                     pid = TARGET.program_process(process, folder, PROGRAM)
                     if pid is not None:
-                        os.kill(pid, signal_number)
+                        os.kill(pid, ending)
                         sent = True
                         break
                 time.sleep(0.005)
