@@ -17,8 +17,8 @@
 # kernel's loop (five steps, its cycle of layouts) plus its share of a 16-step
 # block of records, a pass of the portable kernel's loop (one step) plus one
 # step's records, the reference's step (the first instantiation, the one that
-# clamps the symbols), and a step of the precise NEON kernel's loop plus one step's
-# record. A renormalisation step's extra work is out of line in the three exact
+# clamps the symbols), and a step of the precise NEON kernel's loop plus its share
+# of an 8-step batch of records. A renormalisation step's extra work is out of line in the three exact
 # decoders and not counted (the precise one has none); neither are branch
 # mispredictions and the traceback. Needs aarch64-linux-gnu-g++,
 # arm-linux-gnueabihf-g++, SIMDe and llvm-mca 19 (Debian's llvm-19: a Neoverse N1
@@ -95,7 +95,7 @@ report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
       printf "model=%s decoder=reference cycles_per_step=%.1f\n", m, r
       printf "model=%s decoder=portable cycles_per_step=%.1f\n", m, p + q
       printf "model=%s decoder=neon cycles_per_step=%.1f\n", m, s / 5 + b / 16
-      printf "model=%s decoder=neon_precise cycles_per_step=%.1f\n", m, ps + pr }'
+      printf "model=%s decoder=neon_precise cycles_per_step=%.1f\n", m, ps + pr / 8 }'
   done
 }
 

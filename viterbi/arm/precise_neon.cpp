@@ -7,8 +7,11 @@
 // step's word by pairwise additions at its end; the successors back into state
 // order by zips.
 //
-// The records (the eight code words' metrics of a step) are made one step at a
-// time in scalar code. One chain runs the frame (its eight registers of metrics
+// The records (the eight code words' metrics of a step) are made eight steps at a
+// time: a four-element load splits the symbols so that each lane is a step, the
+// eight code words' metrics are worked out lane by lane, and zips with a
+// four-element store (on ARMv7 transpositions and 8-byte stores) write them back
+// as one record per step. One chain runs the frame (its eight registers of metrics
 // leave no room for a second).
 //
 // The test-only emulated builds compile this file on any processor against
@@ -49,7 +52,6 @@ namespace {
 
 // Register r holds states 8r .. 8r + 7.
 constexpr PreciseLayout stateOrderNeon[1] = {{3, {0, 1, 2, 3, 4}}};
-constexpr unsigned naturalRecordOrderNeon[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 struct NeonTables {
   alignas(16) uint8_t spread[4][2][16];  // [group][complement]: bytes 2c, 2c + 1 of each lane's code word
@@ -69,22 +71,84 @@ constexpr NeonTables makeNeonTables() {
 }
 constexpr NeonTables neonTables = makeNeonTables();
 
+constexpr unsigned recordBatch = 8;  // steps whose records are made at a time, one a lane
+
+// The records of eight steps, eight words each: the metrics of code words 0..7
+// (preciseRecord's, in natural order).
+__attribute__((always_inline)) inline void recordsBatch(const int32_t* symbols, uint16_t* records) {
+  const int32x4x4_t early = vld4q_s32(symbols), late = vld4q_s32(symbols + 16);  // symbol k of 4 steps in val[k]
+  const uint16x8_t top = vdupq_n_u16(255);
+  uint16x8_t s[4];
+  for (unsigned k = 0; k < 4; ++k)  // clamped to 0..255: the narrow saturates below 0, the minimum above 255
+    s[k] = vminq_u16(vcombine_u16(vqmovun_s32(early.val[k]), vqmovun_s32(late.val[k])), top);
+  // Generator 3 is generator 0: symbols 0 and 3 always meet the same code bit.
+  const uint16x8_t a = vaddq_u16(s[0], s[3]);
+  const uint16x8_t a1 = vsubq_u16(vdupq_n_u16(510), a);
+  const uint16x8_t b1 = vsubq_u16(top, s[1]), c1 = vsubq_u16(top, s[2]);
+  const uint16x8_t ab[4] = {vaddq_u16(a, s[1]), vaddq_u16(a1, s[1]), vaddq_u16(a, b1), vaddq_u16(a1, b1)};
+  uint16x8_t byWord[8];
+  for (unsigned c = 0; c < 8; ++c) byWord[c] = vaddq_u16(ab[c & 3], (c & 4) ? c1 : s[2]);
+#if VITERBI_NEON_A64
+  // Words 2i and 2i + 1 of a step side by side in one 32-bit lane; the store then
+  // puts a step's four pairs one after the other.
+  uint32x4x4_t first, second;  // steps 0..3, 4..7
+  for (unsigned i = 0; i < 4; ++i) {
+    const uint16x8x2_t pair = vzipq_u16(byWord[2 * i], byWord[2 * i + 1]);
+    first.val[i] = vreinterpretq_u32_u16(pair.val[0]);
+    second.val[i] = vreinterpretq_u32_u16(pair.val[1]);
+  }
+  vst4q_u32(reinterpret_cast<uint32_t*>(records), first);
+  vst4q_u32(reinterpret_cast<uint32_t*>(records + 32), second);
+#else
+  // ARMv7's compilers build a four-register store's operand on the stack, so the
+  // words are transposed in registers instead: transpositions of 16-bit and 32-bit
+  // pairs turn each 64-bit half of words 0..3 (and of words 4..7) into the half of
+  // one step's record, stored on its own.
+  for (unsigned h = 0; h < 2; ++h) {  // words 4h .. 4h + 3
+    const uint16x8x2_t w01 = vtrnq_u16(byWord[4 * h], byWord[4 * h + 1]);
+    const uint16x8x2_t w23 = vtrnq_u16(byWord[4 * h + 2], byWord[4 * h + 3]);
+    for (unsigned odd = 0; odd < 2; ++odd) {
+      const uint32x4x2_t w =
+          vtrnq_u32(vreinterpretq_u32_u16(w01.val[odd]), vreinterpretq_u32_u16(w23.val[odd]));
+      for (unsigned k = 0; k < 2; ++k) {  // steps odd + 2k (low half) and odd + 2k + 4 (high half)
+        const uint16x8_t steps = vreinterpretq_u16_u32(w.val[k]);
+        vst1_u16(records + 8 * (odd + 2 * k) + 4 * h, vget_low_u16(steps));
+        vst1_u16(records + 8 * (odd + 2 * k + 4) + 4 * h, vget_high_u16(steps));
+      }
+    }
+  }
+#endif
+}
+
+// The records of the last `count` (< 8) steps of a frame, from a zero-padded copy
+// of their symbols so that nothing is read past the frame; a whole batch is
+// written, which the kernel's block of records has room for.
+void recordsOfLastSteps(const int32_t* symbols, unsigned count, uint16_t* records) {
+  alignas(16) int32_t padded[4 * recordBatch] = {};
+  memcpy(padded, symbols, 16 * count);
+  recordsBatch(padded, records);
+}
+
 struct PreciseOpsNeon {
   using Vec = int16x8_t;
   static constexpr unsigned lanes = 8;
   static constexpr unsigned phases = 1;
   static constexpr const PreciseLayout* layouts = stateOrderNeon;
   static constexpr unsigned recordWords = 8;
-  static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    for (unsigned t = 0; t < count; ++t) {
+  // Out of line: inlined into the kernel's loop, the batch's registers would crowd
+  // the step's metrics and constants and change how the step is allocated.
+  __attribute__((noinline)) static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+    unsigned t = 0;
+    for (; t + recordBatch <= count; t += recordBatch) {
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-BEGIN precise-records");  // one step's record, for scripts/arm-cost.sh
+      asm volatile("# LLVM-MCA-BEGIN precise-records");  // one batch, for scripts/arm-cost.sh
 #endif
-      preciseRecord(symbols + 4 * t, naturalRecordOrderNeon, 8, out + 8 * t);
+      recordsBatch(symbols + 4 * t, out + 8 * t);
 #ifdef VITERBI_COST_MARKERS
       asm volatile("# LLVM-MCA-END precise-records");
 #endif
     }
+    if (t < count) recordsOfLastSteps(symbols + 4 * t, count - t, out + 8 * t);
   }
 
   struct Constants {
@@ -173,6 +237,11 @@ struct PreciseOpsNeon {
 };
 
 }  // namespace
+
+// The last batch of a block may be a padded one, written whole.
+static_assert(PreciseKernel<PreciseOpsNeon>::blockSteps % recordBatch == 0, "blocks of whole batches");
+static_assert(2 * PreciseOpsNeon::recordWords * (maxSteps + recordBatch) <= Workspace::scratchBytes,
+              "a frame's records fit the scratch");
 
 #if !defined(VITERBI_NEON_EMULATED)
 // Decisions of group g at bits 16 g ..: eight of even successors, eight of odd (the
