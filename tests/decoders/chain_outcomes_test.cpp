@@ -31,7 +31,7 @@ struct Frame {
   std::vector<uint8_t> expectedPrecise;  // deconvolvePrecise's, from its model
 };
 
-// Frames split in two and in three chains, short enough that the kept points reach
+// Frames split in two, three and four chains, short enough that the kept points reach
 // past the next meeting point and long; noisy ones, where most checks meet, and
 // constant ones, where they do not. Made, and decoded by the model, once.
 const std::vector<Frame>& frames() {

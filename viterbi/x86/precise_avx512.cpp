@@ -112,11 +112,16 @@ struct PreciseOps512 {
   }
   static constexpr unsigned decisionBit(unsigned, unsigned x, unsigned lane) { return 32 * x + lane; }
 
-  // How the forward pass is run (chain_pass.h): as the AVX2 kernel, two chains from
-  // 700 steps on (not timed: no AVX-512 processor was at hand).
-  static constexpr unsigned maxChains = 2;
-  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 700 ? 2 : 1; }
-  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount >= 1100 ? 100 : 60; }
+  // How the forward pass is run (chain_pass.h): four chains from 700 steps on, the
+  // later ones from 60 steps before their parts of the frame (40 below 1100 steps);
+  // one chain below 700. A step is short (about 13 vector operations) but its
+  // metrics go through a subtraction, an addition, a minimum, an addition and a
+  // word permute, each waiting for the one before: with fewer chains the vector
+  // pipes wait on that latency. Four chains hold 8 of the 32 registers in metrics,
+  // which leaves the others for the step's temporaries and constants.
+  static constexpr unsigned maxChains = 4;
+  static constexpr unsigned chainsFor(unsigned stepCount) { return stepCount >= 700 ? 4 : 1; }
+  static constexpr unsigned couplingStepsFor(unsigned stepCount) { return stepCount >= 1100 ? 60 : 40; }
 };
 
 }  // namespace
