@@ -54,6 +54,38 @@ constexpr Tables512 makeTables512() {
 }
 constexpr Tables512 tables512 = makeTables512();
 
+// The records with 512-bit operations, 32 steps at a time: 128-bit lane q of every
+// vector holds the steps q mod 4, so that a transposed row is the records of four
+// consecutive steps.
+struct RecordOps512 {
+  using Vec = simde__m512i;
+  static constexpr unsigned width = 64;
+  __attribute__((always_inline)) static inline Vec set1(int16_t v) { return simde_mm512_set1_epi16(v); }
+  __attribute__((always_inline)) static inline Vec loadu(const int32_t* p) { return simde_mm512_loadu_si512(p); }
+  __attribute__((always_inline)) static inline void store(uint16_t* p, Vec v) { simde_mm512_store_si512(p, v); }
+  __attribute__((always_inline)) static inline Vec packs32(Vec a, Vec b) { return simde_mm512_packs_epi32(a, b); }
+  __attribute__((always_inline)) static inline Vec min(Vec a, Vec b) { return simde_mm512_min_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec max(Vec a, Vec b) { return simde_mm512_max_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec add(Vec a, Vec b) { return simde_mm512_add_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec sub(Vec a, Vec b) { return simde_mm512_sub_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec unpacklo16(Vec a, Vec b) { return simde_mm512_unpacklo_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec unpackhi16(Vec a, Vec b) { return simde_mm512_unpackhi_epi16(a, b); }
+  __attribute__((always_inline)) static inline Vec unpacklo32(Vec a, Vec b) { return simde_mm512_unpacklo_epi32(a, b); }
+  __attribute__((always_inline)) static inline Vec unpackhi32(Vec a, Vec b) { return simde_mm512_unpackhi_epi32(a, b); }
+  __attribute__((always_inline)) static inline Vec unpacklo64(Vec a, Vec b) { return simde_mm512_unpacklo_epi64(a, b); }
+  __attribute__((always_inline)) static inline Vec unpackhi64(Vec a, Vec b) { return simde_mm512_unpackhi_epi64(a, b); }
+  __attribute__((always_inline)) static inline void transpose8x8(const Vec r[8], Vec t[8]) {
+    const Vec a0 = unpacklo16(r[0], r[1]), a1 = unpackhi16(r[0], r[1]);
+    const Vec a2 = unpacklo16(r[2], r[3]), a3 = unpackhi16(r[2], r[3]);
+    const Vec a4 = unpacklo16(r[4], r[5]), a5 = unpackhi16(r[4], r[5]);
+    const Vec a6 = unpacklo16(r[6], r[7]), a7 = unpackhi16(r[6], r[7]);
+    const Vec b0 = unpacklo32(a0, a2), b1 = unpackhi32(a0, a2), b2 = unpacklo32(a4, a6), b3 = unpackhi32(a4, a6);
+    const Vec b4 = unpacklo32(a1, a3), b5 = unpackhi32(a1, a3), b6 = unpacklo32(a5, a7), b7 = unpackhi32(a5, a7);
+    t[0] = unpacklo64(b0, b2), t[1] = unpackhi64(b0, b2), t[2] = unpacklo64(b1, b3), t[3] = unpackhi64(b1, b3);
+    t[4] = unpacklo64(b4, b6), t[5] = unpackhi64(b4, b6), t[6] = unpacklo64(b5, b7), t[7] = unpackhi64(b5, b7);
+  }
+};
+
 struct PreciseOps512 {
   using Vec = simde__m512i;
   static constexpr unsigned lanes = 32;
@@ -61,7 +93,9 @@ struct PreciseOps512 {
   static constexpr const PreciseLayout* layouts = stateOrder512;
   static constexpr unsigned recordWords = 8;
   __attribute__((always_inline)) static inline void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    preciseRecords<RecordOps128, false>(symbols, count, naturalRecordOrder512, out);
+    const unsigned wide = count / 32 * 32;
+    preciseRecords<RecordOps512, false>(symbols, wide, naturalRecordOrder512, out);
+    preciseRecords<RecordOps128, false>(symbols + 4 * wide, count - wide, naturalRecordOrder512, out + 8 * wide);
   }
 
   struct Constants {
