@@ -72,7 +72,7 @@ struct PortableKernel {
   static void step(Vec metrics[vectors], const uint8_t* record, const Constants&, uint64_t* decisionWord) {
 #ifdef VITERBI_COST_MARKERS
     // One step as scripts/arm-cost.sh estimates it.
-    asm volatile("# LLVM-MCA-BEGIN portable");
+    asm volatile("# LLVM-MCA-BEGIN portable" : : : "memory");
 #endif
     const uint8_t* pm = metrics[0].state;
     uint8_t next[64];
@@ -91,17 +91,17 @@ struct PortableKernel {
     if (next[0] > renormalisationThreshold) renormalise(next);
     memcpy(metrics[0].state, next, sizeof next);
 #ifdef VITERBI_COST_MARKERS
-    asm volatile("# LLVM-MCA-END portable");
+    asm volatile("# LLVM-MCA-END portable" : : : "memory");
 #endif
   }
   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
     for (unsigned t = 0; t < stepCount; ++t) {
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-BEGIN portable-records");
+      asm volatile("# LLVM-MCA-BEGIN portable-records" : : : "memory");
 #endif
       stepMetrics(softSymbols + 4 * size_t{t}, records + recordBytes * t);
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-END portable-records");
+      asm volatile("# LLVM-MCA-END portable-records" : : : "memory");
 #endif
     }
   }

@@ -233,11 +233,11 @@ __attribute__((always_inline)) inline void renormalise(Vec (&m)[4]) {
 // The butterflies of group g: the new metrics of successors 2j and 2j + 1 and
 // their decision masks (0xFF: from j + 32).
 template <unsigned layout, unsigned g>
-__attribute__((always_inline)) inline void butterflies(const Vec* m, Vec metric, Vec& even, Vec& odd,
+__attribute__((always_inline)) inline void butterflies(const Vec* m, Vec metric, Vec low6, Vec& even, Vec& odd,
                                                        Vec& evenDecisions, Vec& oddDecisions) {
   constexpr StepPlan plan = planOf(layout);
   const Vec low = m[plan.low[g]], high = m[plan.high[g]];
-  const Vec complement = veorq_u8(metric, vdupq_n_u8(0x3F));  // 63 - bm
+  const Vec complement = veorq_u8(metric, low6);  // 63 - bm
   const Vec evenFromLow = vqaddq_u8(low, metric), evenFromHigh = vqaddq_u8(high, complement);
   const Vec oddFromLow = vqaddq_u8(low, complement), oddFromHigh = vqaddq_u8(high, metric);
   even = vminq_u8(evenFromLow, evenFromHigh);
@@ -249,7 +249,7 @@ __attribute__((always_inline)) inline void butterflies(const Vec* m, Vec metric,
 // One step with the given layout: new metrics in the next layout, its decision
 // word (wordBitOf).
 template <unsigned layout>
-__attribute__((always_inline)) inline void stepOf(Vec* m, const uint8_t* record, uint64_t* word) {
+__attribute__((always_inline)) inline void stepOf(Vec* m, const uint8_t* record, Vec low6, uint64_t* word) {
   constexpr StepPlan plan = planOf(layout);
   const Vec metric0 = spread(record, tables.spread[layout][0]);
   Vec metric1;
@@ -259,8 +259,8 @@ __attribute__((always_inline)) inline void stepOf(Vec* m, const uint8_t* record,
     metric1 = spread(record, tables.spread[layout][1]);
   }
   Vec out[4], decisions[4];
-  butterflies<layout, 0>(m, metric0, out[0], out[1], decisions[0], decisions[1]);
-  butterflies<layout, 1>(m, metric1, out[2], out[3], decisions[2], decisions[3]);
+  butterflies<layout, 0>(m, metric0, low6, out[0], out[1], decisions[0], decisions[1]);
+  butterflies<layout, 1>(m, metric1, low6, out[2], out[3], decisions[2], decisions[3]);
   // Four masks into bits 7..4 of each byte, then two bytes into one.
   const Vec folded =
       vsriq_n_u8(vsriq_n_u8(decisions[0], decisions[1], 1), vsriq_n_u8(decisions[2], decisions[3], 1), 2);
@@ -325,11 +325,11 @@ void makeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* record
   for (unsigned t = 0; t < stepCount; t += recordBlockSteps) {
     if (t + recordBlockSteps <= stepCount) {
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-BEGIN neon-records");
+      asm volatile("# LLVM-MCA-BEGIN neon-records" : : : "memory");
 #endif
       blockRecords(softSymbols + 4 * size_t{t}, records + stepRecordBytes * t);
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-END neon-records");
+      asm volatile("# LLVM-MCA-END neon-records" : : : "memory");
 #endif
     } else {
       alignas(16) int32_t lastSymbols[4 * recordBlockSteps] = {};
@@ -347,19 +347,26 @@ struct NeonKernel {
   static constexpr unsigned unit = layouts;
   static constexpr unsigned recordBytes = stepRecordBytes;
   static constexpr unsigned blockSteps = recordBlockSteps;
-  struct Constants {};
-  static Constants makeConstants() { return {}; }
+  struct Constants {
+    Vec low6;  // 0x3F in every lane: complements a branch metric
+  };
+  static Constants makeConstants() { return {vdupq_n_u8(0x3F)}; }
 
   template <unsigned layout>
-  __attribute__((always_inline)) static void step(Vec metrics[vectors], const uint8_t* record, const Constants&,
-                                                  uint64_t* decisionWord) {
+  __attribute__((always_inline)) static void step(Vec metrics[vectors], const uint8_t* record,
+                                                  const Constants& constants, uint64_t* decisionWord) {
 #ifdef VITERBI_COST_MARKERS
-    // A pass of five steps, as scripts/arm-cost.sh estimates it.
-    if constexpr (layout == 0) asm volatile("# LLVM-MCA-BEGIN neon");
+    // A pass of five steps, as scripts/arm-cost.sh estimates it: the markers hold
+    // the metrics and memory, so that no work of the pass moves past them.
+    if constexpr (layout == 0)
+      asm volatile("# LLVM-MCA-BEGIN neon" : "+w"(metrics[0]), "+w"(metrics[1]), "+w"(metrics[2]), "+w"(metrics[3])
+                   : : "memory");
 #endif
-    stepOf<layout>(metrics, record, decisionWord);
+    stepOf<layout>(metrics, record, constants.low6, decisionWord);
 #ifdef VITERBI_COST_MARKERS
-    if constexpr (layout == layouts - 1) asm volatile("# LLVM-MCA-END neon");
+    if constexpr (layout == layouts - 1)
+      asm volatile("# LLVM-MCA-END neon" : "+w"(metrics[0]), "+w"(metrics[1]), "+w"(metrics[2]), "+w"(metrics[3])
+                   : : "memory");
 #endif
   }
   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
