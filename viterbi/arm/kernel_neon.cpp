@@ -20,25 +20,9 @@
 // The test-only emulated builds compile this file on any processor against
 // SIMDe's NEON (VITERBI_NEON_EMULATED, with VITERBI_NEON_EMULATED_ARMV7 for the
 // ARMv7 forms), so the kernel runs through the sanitizers everywhere.
-#if defined(VITERBI_NEON_EMULATED)
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/arm/neon.h>
-#if defined(VITERBI_NEON_EMULATED_ARMV7)
-#define VITERBI_NEON_A64 0
-#define VITERBI_NEON_FORWARD forwardNeonArmv7Emulated
-#else
-#define VITERBI_NEON_A64 1
-#define VITERBI_NEON_FORWARD forwardNeonEmulated
-#endif
-#else
-#include <arm_neon.h>
-#if defined(__aarch64__)
-#define VITERBI_NEON_A64 1
-#else
-#define VITERBI_NEON_A64 0
-#endif
-#define VITERBI_NEON_FORWARD forwardNeon
-#endif
+#include "neon_target.h"
+
+#define VITERBI_NEON_FORWARD VITERBI_NEON_NAME(forwardNeon)
 
 #include <cstddef>
 #include <cstdint>

@@ -17,25 +17,9 @@
 // The test-only emulated builds compile this file on any processor against
 // SIMDe's NEON (VITERBI_NEON_EMULATED, with VITERBI_NEON_EMULATED_ARMV7 for the
 // ARMv7 forms).
-#if defined(VITERBI_NEON_EMULATED)
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/arm/neon.h>
-#if defined(VITERBI_NEON_EMULATED_ARMV7)
-#define VITERBI_NEON_A64 0
-#define VITERBI_PRECISE_NEON_FORWARD forwardPreciseNeonArmv7Emulated
-#else
-#define VITERBI_NEON_A64 1
-#define VITERBI_PRECISE_NEON_FORWARD forwardPreciseNeonEmulated
-#endif
-#else
-#include <arm_neon.h>
-#if defined(__aarch64__)
-#define VITERBI_NEON_A64 1
-#else
-#define VITERBI_NEON_A64 0
-#endif
-#define VITERBI_PRECISE_NEON_FORWARD forwardPreciseNeon
-#endif
+#include "neon_target.h"
+
+#define VITERBI_PRECISE_NEON_FORWARD VITERBI_NEON_NAME(forwardPreciseNeon)
 
 #include <cstdint>
 #include <cstring>
