@@ -67,16 +67,6 @@ struct RecordOps256 {
   static Vec unpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
   static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
-  static void transpose8x8(const Vec r[8], Vec t[8]) {
-    const Vec a0 = unpacklo16(r[0], r[1]), a1 = unpackhi16(r[0], r[1]);
-    const Vec a2 = unpacklo16(r[2], r[3]), a3 = unpackhi16(r[2], r[3]);
-    const Vec a4 = unpacklo16(r[4], r[5]), a5 = unpackhi16(r[4], r[5]);
-    const Vec a6 = unpacklo16(r[6], r[7]), a7 = unpackhi16(r[6], r[7]);
-    const Vec b0 = unpacklo32(a0, a2), b1 = unpackhi32(a0, a2), b2 = unpacklo32(a4, a6), b3 = unpackhi32(a4, a6);
-    const Vec b4 = unpacklo32(a1, a3), b5 = unpackhi32(a1, a3), b6 = unpacklo32(a5, a7), b7 = unpackhi32(a5, a7);
-    t[0] = unpacklo64(b0, b2), t[1] = unpackhi64(b0, b2), t[2] = unpacklo64(b1, b3), t[3] = unpackhi64(b1, b3);
-    t[4] = unpacklo64(b4, b6), t[5] = unpackhi64(b4, b6), t[6] = unpacklo64(b5, b7), t[7] = unpackhi64(b5, b7);
-  }
 };
 
 struct PreciseOps256 {

@@ -14,20 +14,19 @@
 namespace viterbi {
 namespace {
 
-// Rows r[0..7] of eight 16-bit lanes into their columns.
-inline void transpose8x8(const __m128i r[8], __m128i t[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a4, a6), b3 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b4 = _mm_unpacklo_epi32(a1, a3), b5 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  t[0] = _mm_unpacklo_epi64(b0, b2), t[1] = _mm_unpackhi_epi64(b0, b2);
-  t[2] = _mm_unpacklo_epi64(b1, b3), t[3] = _mm_unpackhi_epi64(b1, b3);
-  t[4] = _mm_unpacklo_epi64(b4, b6), t[5] = _mm_unpackhi_epi64(b4, b6);
-  t[6] = _mm_unpacklo_epi64(b5, b7), t[7] = _mm_unpackhi_epi64(b5, b7);
+// Rows r[0..7] of eight 16-bit lanes into their columns (in each 128-bit lane of
+// wider vectors), with the ops V's unpacks.
+template <class V>
+__attribute__((always_inline)) inline void transpose8x8(const typename V::Vec r[8], typename V::Vec t[8]) {
+  using Vec = typename V::Vec;
+  const Vec a0 = V::unpacklo16(r[0], r[1]), a1 = V::unpackhi16(r[0], r[1]);
+  const Vec a2 = V::unpacklo16(r[2], r[3]), a3 = V::unpackhi16(r[2], r[3]);
+  const Vec a4 = V::unpacklo16(r[4], r[5]), a5 = V::unpackhi16(r[4], r[5]);
+  const Vec a6 = V::unpacklo16(r[6], r[7]), a7 = V::unpackhi16(r[6], r[7]);
+  const Vec b0 = V::unpacklo32(a0, a2), b1 = V::unpackhi32(a0, a2), b2 = V::unpacklo32(a4, a6), b3 = V::unpackhi32(a4, a6);
+  const Vec b4 = V::unpacklo32(a1, a3), b5 = V::unpackhi32(a1, a3), b6 = V::unpacklo32(a5, a7), b7 = V::unpackhi32(a5, a7);
+  t[0] = V::unpacklo64(b0, b2), t[1] = V::unpackhi64(b0, b2), t[2] = V::unpacklo64(b1, b3), t[3] = V::unpackhi64(b1, b3);
+  t[4] = V::unpacklo64(b4, b6), t[5] = V::unpackhi64(b4, b6), t[6] = V::unpacklo64(b5, b7), t[7] = V::unpackhi64(b5, b7);
 }
 
 // The records of eight steps (or, with 256-bit vectors, of sixteen: half 0 of
@@ -61,7 +60,7 @@ inline void preciseRecordsBatch(const int32_t* symbols, const unsigned order[8],
   Vec byWord[8], rows[8], steps[8];
   for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
   for (unsigned i = 0; i < 8; ++i) rows[i] = byWord[order[i]];
-  V::transpose8x8(rows, steps);
+  transpose8x8<V>(rows, steps);
   constexpr unsigned words = pairSwapped ? 16 : 8;
   for (unsigned t = 0; t < 8; ++t) {
     if constexpr (pairSwapped) {
@@ -99,10 +98,11 @@ struct RecordOps128 {
   static Vec sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
   static Vec unpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
   static Vec unpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+  static Vec unpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+  static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
   static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
   static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
   static Vec swapPairs(Vec v) { return _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16)); }
-  static void transpose8x8(const Vec r[8], Vec t[8]) { viterbi::transpose8x8(r, t); }
 };
 
 }  // namespace
