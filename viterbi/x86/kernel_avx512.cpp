@@ -155,7 +155,13 @@ inline void blockRecords(const int32_t* symbols, uint8_t* records) {
   // Signed then unsigned saturation clamps every symbol to 0..255.
   const Vec packed = simde_mm512_packus_epi16(simde_mm512_packs_epi32(quads[0], quads[1]),
                                               simde_mm512_packs_epi32(quads[2], quads[3]));
-  const Vec complement = simde_mm512_xor_si512(packed, simde_mm512_set1_epi8(-1));
+  // 255 - x, saturating, is the complement. Written as an xor with all ones it
+  // compiles to a three-input logic op that also reads its destination register,
+  // and the compiler may give it one that the previous block wrote last: every
+  // block then waits for the one before, and the loop runs at the latency of that
+  // chain instead of overlapping its blocks. The subtraction reads only its two
+  // sources.
+  const Vec complement = simde_mm512_subs_epu8(simde_mm512_set1_epi8(-1), packed);
   const Vec low6 = simde_mm512_set1_epi8(0x3F);
   for (unsigned h = 0; h < 2; ++h) {
     Vec d[4];
