@@ -56,6 +56,21 @@ inline void preciseRecord(const int32_t* stepSymbols, const unsigned* order, uns
   for (unsigned i = 0; i < count; ++i) record[i] = static_cast<uint16_t>(byWord[order[i]]);
 }
 
+// The same metrics for every lane at once, from the clamped symbols s0..s3 of the
+// lanes' steps, with the 16-bit add, subtract and broadcast of the vector ops V:
+// word c's metric in byWord[c].
+template <class V>
+__attribute__((always_inline)) inline void codeWordMetrics(typename V::Vec s0, typename V::Vec s1,
+                                                           typename V::Vec s2, typename V::Vec s3,
+                                                           typename V::Vec byWord[8]) {
+  using Vec = typename V::Vec;
+  const Vec a = V::add(s0, s3);  // generator 3 is generator 0: one code bit
+  const Vec a1 = V::sub(V::set1(510), a);
+  const Vec b1 = V::sub(V::set1(255), s1), c1 = V::sub(V::set1(255), s2);
+  const Vec ab[4] = {V::add(a, s1), V::add(a1, s1), V::add(a, b1), V::add(a1, b1)};
+  for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
+}
+
 // Path metrics at the start of a frame, in state order.
 struct PreciseStartMetrics {
   alignas(64) uint16_t words[64];

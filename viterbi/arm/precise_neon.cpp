@@ -55,6 +55,14 @@ constexpr NeonTables makeNeonTables() {
 }
 constexpr NeonTables neonTables = makeNeonTables();
 
+// The 16-bit operations the records are made with.
+struct RecordOpsNeon {
+  using Vec = uint16x8_t;
+  static Vec set1(uint16_t v) { return vdupq_n_u16(v); }
+  static Vec add(Vec a, Vec b) { return vaddq_u16(a, b); }
+  static Vec sub(Vec a, Vec b) { return vsubq_u16(a, b); }
+};
+
 constexpr unsigned recordBatch = 8;  // steps whose records are made at a time, one a lane
 
 // The records of eight steps, eight words each: the metrics of code words 0..7
@@ -65,13 +73,8 @@ __attribute__((always_inline)) inline void recordsBatch(const int32_t* symbols, 
   uint16x8_t s[4];
   for (unsigned k = 0; k < 4; ++k)  // clamped to 0..255: the narrow saturates below 0, the minimum above 255
     s[k] = vminq_u16(vcombine_u16(vqmovun_s32(early.val[k]), vqmovun_s32(late.val[k])), top);
-  // Generator 3 is generator 0: symbols 0 and 3 always meet the same code bit.
-  const uint16x8_t a = vaddq_u16(s[0], s[3]);
-  const uint16x8_t a1 = vsubq_u16(vdupq_n_u16(510), a);
-  const uint16x8_t b1 = vsubq_u16(top, s[1]), c1 = vsubq_u16(top, s[2]);
-  const uint16x8_t ab[4] = {vaddq_u16(a, s[1]), vaddq_u16(a1, s[1]), vaddq_u16(a, b1), vaddq_u16(a1, b1)};
   uint16x8_t byWord[8];
-  for (unsigned c = 0; c < 8; ++c) byWord[c] = vaddq_u16(ab[c & 3], (c & 4) ? c1 : s[2]);
+  codeWordMetrics<RecordOpsNeon>(s[0], s[1], s[2], s[3], byWord);
 #if VITERBI_NEON_A64
   // Words 2i and 2i + 1 of a step side by side in one 32-bit lane; the store then
   // puts a step's four pairs one after the other.

@@ -52,13 +52,8 @@ inline void preciseRecordsBatch(const int32_t* symbols, const unsigned order[8],
   const Vec c23 = V::unpacklo16(a23, b23), d23 = V::unpackhi16(a23, b23);  // of steps 4..7
   const Vec s0 = V::unpacklo64(c01, c23), s1 = V::unpackhi64(c01, c23);
   const Vec s2 = V::unpacklo64(d01, d23), s3 = V::unpackhi64(d01, d23);
-  // Generator 3 is generator 0: symbols 0 and 3 always meet the same code bit.
-  const Vec a = V::add(s0, s3);
-  const Vec a1 = V::sub(V::set1(510), a);
-  const Vec b1 = V::sub(top, s1), c1 = V::sub(top, s2);
-  const Vec ab[4] = {V::add(a, s1), V::add(a1, s1), V::add(a, b1), V::add(a1, b1)};
   Vec byWord[8], rows[8], steps[8];
-  for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
+  codeWordMetrics<V>(s0, s1, s2, s3, byWord);
   for (unsigned i = 0; i < 8; ++i) rows[i] = byWord[order[i]];
   transpose8x8<V>(rows, steps);
   constexpr unsigned words = pairSwapped ? 16 : 8;
