@@ -119,14 +119,22 @@ struct PreciseKernel {
     }
   }
 
-  // Where step u's decision of each state lies: bit 32 g + ... as Ops::decisionBit
-  // says for the lane that held its butterfly in layout u mod phases.
-  static constexpr unsigned decisionBitOf(unsigned phase, unsigned state) {
-    const unsigned j = state >> 1;
-    for (unsigned g = 0; g < groups; ++g)
-      for (unsigned l = 0; l < lanes; ++l)
-        if (preciseStateAt(Ops::layouts[phase], g, l) == j) return Ops::decisionBit(g, state & 1, l);
-    return 64;  // never: every butterfly has a lane
+  // Where step u's decision of each state lies, for each layout u mod phases: bit
+  // Ops::decisionBit of the lane that holds the state's butterfly (64: none, never).
+  struct DecisionBits {
+    uint8_t bit[phases][64];
+  };
+  static constexpr DecisionBits makeDecisionBits() {
+    DecisionBits bits{};
+    for (unsigned phase = 0; phase < phases; ++phase) {
+      for (unsigned state = 0; state < 64; ++state) bits.bit[phase][state] = 64;
+      for (unsigned g = 0; g < groups; ++g)
+        for (unsigned l = 0; l < lanes; ++l)
+          for (unsigned x = 0; x < 2; ++x)
+            bits.bit[phase][2 * preciseStateAt(Ops::layouts[phase], g, l) + x] =
+                static_cast<uint8_t>(Ops::decisionBit(g, x, l));
+    }
+    return bits;
   }
 };
 
@@ -187,21 +195,11 @@ static_assert(preciseStateAt(PreciseLayout{4, {0, 1, 2, 3, 4}}, 0, 0) == 0, "sta
 // layout repeats it).
 template <class Kernel>
 constexpr TracebackTable makePreciseTracebackTable() {
-  TracebackTable table{};
-  table.period = 5;
   static_assert(Kernel::phases == 1 || Kernel::phases == 5, "the traceback reads periods of 5");
-  for (unsigned row = 0; row < sizeof table.rows / sizeof table.rows[0]; ++row)
-    for (unsigned history = 0; history < 256; ++history) {
-      unsigned state = 0;
-      for (unsigned i = 0; i < 6; ++i) state |= ((history >> i) & 1) << (5 - i);
-      table.rows[row][history] = static_cast<uint8_t>(Kernel::decisionBitOf(row % Kernel::phases, state));
-    }
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
-    table.reversedBytes[b] = static_cast<uint8_t>(r);
-  }
-  return table;
+  const typename Kernel::DecisionBits bits = Kernel::makeDecisionBits();
+  return makeTracebackTable(5, [&bits](unsigned layout, unsigned state) -> unsigned {
+    return bits.bit[layout % Kernel::phases][state];
+  });
 }
 
 }  // namespace viterbi
