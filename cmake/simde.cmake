@@ -11,17 +11,7 @@ file(MAKE_DIRECTORY ${simde_link_folder})
 file(CREATE_LINK ${SIMDE_HEADERS_FOLDER}/simde ${simde_link_folder}/simde SYMBOLIC)
 add_library(simde_headers INTERFACE)
 target_include_directories(simde_headers SYSTEM INTERFACE ${simde_link_folder})
-# Where it has no native instruction SIMDe does the lane arithmetic in C, signed
-# lanes included (an epi16 add is a vector of short plus a vector of short). The
-# instructions it stands for wrap, and the decoders count on that (the precise
-# kernels compare their 16-bit metrics modulo 2^16), so the wrap is made defined.
-target_compile_options(simde_headers INTERFACE -fwrapv)
-
-# The Windows x64 ABI aligns the stack to 16 bytes only, and GCC does not realign
-# it for 32- or 64-byte spills: the assembler then encodes every aligned vector
-# move as an unaligned one, which costs nothing on aligned data.
-if(WIN32)
-  set(viterbi_unaligned_vector_moves -Wa,-muse-unaligned-vector-move)
-else()
-  set(viterbi_unaligned_vector_moves "")
-endif()
+# Where a file is compiled through SIMDe's portable code rather than the native
+# instructions it stands for, the signed lane arithmetic is C (an epi16 add is a
+# vector of short plus a vector of short), while the instructions wrap: such a file
+# takes -fwrapv, set on it alone (project_emulated_isa_sources, decoder/).

@@ -25,8 +25,10 @@
 
 #include "chain_testing.h"
 #include "decoder_core.h"
+#include "viterbi/isa.h"
 
 namespace viterbi {
+namespace VITERBI_ISA_NS {
 
 // The step-kernel interface: what ChainPass<Kernel> needs of a kernel. Every
 // kernel's forward pass runs on this one driver; a kernel keeps its own register
@@ -332,4 +334,5 @@ struct ChainPass {
   }
 };
 
+}  // namespace VITERBI_ISA_NS
 }  // namespace viterbi

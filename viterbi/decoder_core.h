@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "viterbi/isa.h"
 #include "viterbi_contract.h"
 
 namespace viterbi {
@@ -55,6 +56,21 @@ struct TracebackTable {
   unsigned period;
 };
 
+// Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
+// bytes, most significant bit first; unused low bits of the last byte are 0. Every
+// traceback of a processor family gives the bits of the portable one.
+using TraceBackFunction = void (*)(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
+                                   uint8_t* outputBits);
+void traceBackPortable(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
+                       uint8_t* outputBits);
+
+// The portable kernels' layout: butterfly order (butterflyOrderBitOf).
+extern const TracebackTable butterflyOrderLayout;
+
+// Helpers that the kernels inline, in the namespace of the instruction set they
+// are compiled for (isa.h).
+namespace VITERBI_ISA_NS {
+
 constexpr unsigned reversedBits(unsigned value, unsigned bits) {
   unsigned result = 0;
   for (unsigned i = 0; i < bits; ++i) result |= ((value >> i) & 1) << (bits - 1 - i);
@@ -78,15 +94,6 @@ constexpr TracebackTable makeTracebackTable(unsigned period, BitOf bitOf) {
 // bit 32x + j. Its period is 5 only so that a traceback built for periods 5 and 6
 // reads it as it reads the others.
 constexpr unsigned butterflyOrderBitOf(unsigned, unsigned state) { return 32 * (state & 1) + (state >> 1); }
-extern const TracebackTable butterflyOrderLayout;
-
-// Traces back from state 0 after the last tail step and writes ceil(frameBits / 8)
-// bytes, most significant bit first; unused low bits of the last byte are 0. Every
-// traceback of a processor family gives the bits of the portable one.
-using TraceBackFunction = void (*)(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
-                                   uint8_t* outputBits);
-void traceBackPortable(unsigned frameBits, const uint64_t* decisions, const TracebackTable& table,
-                       uint8_t* outputBits);
 
 // Code word of register value 2j for generators 0x6D, 0x4F, 0x53 (generator 3
 // equals generator 0): bit k is the code bit of generator k. The eight values index
@@ -125,5 +132,7 @@ constexpr InitialMetrics makeInitialMetrics() {
   for (unsigned s = 1; s < 64; ++s) initial.bytes[s] = 63;
   return initial;
 }
+
+}  // namespace VITERBI_ISA_NS
 
 }  // namespace viterbi

@@ -28,8 +28,10 @@
 #include <cstdint>
 
 #include "decoder_core.h"
+#include "viterbi/isa.h"
 
 namespace viterbi {
+namespace VITERBI_ISA_NS {
 
 constexpr unsigned preciseMaxBranchMetric = 4 * 255;
 // Start metric of every state but 0: more than six steps' worth of the largest
@@ -81,4 +83,5 @@ constexpr PreciseStartMetrics makePreciseStartMetrics() {
   return start;
 }
 
+}  // namespace VITERBI_ISA_NS
 }  // namespace viterbi

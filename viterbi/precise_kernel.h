@@ -1,6 +1,6 @@
 // The precise decoder's one kernel body (precise_core.h), written over an ops
 // struct of inline 16-bit intrinsic wrappers and instantiated once per instruction
-// set in a file of its own, inside an anonymous namespace.
+// set in a file of its own, in that set's namespace (isa.h).
 //
 // The 64 path metrics lie in `registers` vectors of `lanes` 16-bit lanes. A layout
 // says which state each lane holds: registers r and r + registers / 2 hold the
@@ -21,8 +21,10 @@
 
 #include "viterbi/decoder_core.h"
 #include "viterbi/precise_core.h"
+#include "viterbi/isa.h"
 
 namespace viterbi {
+namespace VITERBI_ISA_NS {
 
 // A layout: for lane bit i (i < laneBits) and register bit i (the others, below
 // the top one), the state bit it holds; the top register bit holds state bit 5.
@@ -202,4 +204,5 @@ constexpr TracebackTable makePreciseTracebackTable() {
   });
 }
 
+}  // namespace VITERBI_ISA_NS
 }  // namespace viterbi

@@ -1,8 +1,9 @@
 // The one trellis kernel body, written over an ops struct of inline intrinsic
 // wrappers and instantiated once per instruction set, each instantiation in its
-// own file compiled with only that file's flags. The ops structs live in anonymous
-// namespaces, so every instantiation has internal linkage and the linker can never
-// fold a copy built for one instruction set into another's path.
+// own file compiled with only that file's flags. The body lives in the namespace
+// of the file's instruction set (isa.h) and the ops structs in anonymous
+// namespaces, so the linker can never fold a copy built for one instruction set
+// into another's path.
 //
 // First the eight distinct branch metrics of every step (generators 0 and 3 are
 // equal) are worked out, vectorised over blocks of steps, and kept as a small
@@ -21,8 +22,10 @@
 #include <cstring>
 
 #include "decoder_core.h"
+#include "viterbi/isa.h"
 
 namespace viterbi {
+namespace VITERBI_ISA_NS {
 
 template <class Ops>
 struct TrellisKernel {
@@ -254,4 +257,5 @@ struct TrellisKernel {
   static Constants makeConstants() { return {Ops::set1(0x3F), Ops::constants()}; }
 };
 
+}  // namespace VITERBI_ISA_NS
 }  // namespace viterbi

@@ -18,6 +18,7 @@
 #include "viterbi/decoder_core.h"
 
 namespace viterbi {
+namespace VITERBI_ISA_NS {
 namespace neon {
 
 constexpr unsigned layouts = 5;
@@ -85,6 +86,8 @@ constexpr unsigned decisionBitOf(unsigned layout, unsigned state) {
 }
 
 }  // namespace neon
+
+}  // namespace VITERBI_ISA_NS
 
 // The NEON kernel's decision layouts.
 extern const TracebackTable neonLayout;

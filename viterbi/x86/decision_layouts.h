@@ -7,6 +7,12 @@
 
 namespace viterbi {
 
+// The tables of the two families of layouts below.
+extern const TracebackTable cyclingLayout;
+extern const TracebackTable rotatingLayout;
+
+namespace VITERBI_ISA_NS {
+
 // The lane of butterfly j in the AVX2 kernel's layouts: in layout k < 4 the lane's
 // top bit is bit k of j and its other four bits are the other bits of j, highest
 // first; layout 4 is butterfly order. Step u has layout u mod 5, and the decision
@@ -20,7 +26,6 @@ constexpr unsigned cyclingLaneOf(unsigned layout, unsigned j) {
 constexpr unsigned cyclingBitOf(unsigned layout, unsigned state) {
   return 32 * (state & 1) + cyclingLaneOf(layout, state >> 1);
 }
-extern const TracebackTable cyclingLayout;
 
 // The AVX512F kernel's layouts: in phase p = step mod 6 the decision of successor
 // s is bit rotr6(s, p + 1) of the step's word, s with its six bits rotated right
@@ -30,6 +35,6 @@ constexpr unsigned rotatingBitOf(unsigned phase, unsigned state) {
   const unsigned r = (phase + 1) % rotatingLayouts;
   return ((state >> r) | (state << (6 - r))) & 63;
 }
-extern const TracebackTable rotatingLayout;
 
+}  // namespace VITERBI_ISA_NS
 }  // namespace viterbi
