@@ -3,6 +3,6 @@
 
 namespace viterbi {
 
-constexpr TracebackTable neonLayout = makeTracebackTable(neon::layouts, neon::decisionBitOf);
+constexpr TracebackTable neonLayout = makeTracebackTable(neon_layout::layouts, neon_layout::decisionBitOf);
 
 }  // namespace viterbi

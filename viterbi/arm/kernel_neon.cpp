@@ -38,7 +38,7 @@ void VITERBI_NEON_FORWARD(Workspace& workspace, unsigned stepCount, const int32_
 
 namespace {
 
-using namespace neon;
+using namespace neon_layout;
 using Vec = uint8x16_t;
 
 constexpr unsigned stepRecordBytes = 8;  // bm of the eight code words of a step

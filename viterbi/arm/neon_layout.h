@@ -19,7 +19,7 @@
 
 namespace viterbi {
 namespace VITERBI_ISA_NS {
-namespace neon {
+namespace neon_layout {
 
 constexpr unsigned layouts = 5;
 
@@ -85,7 +85,7 @@ constexpr unsigned decisionBitOf(unsigned layout, unsigned state) {
   return 64;
 }
 
-}  // namespace neon
+}  // namespace neon_layout
 
 }  // namespace VITERBI_ISA_NS
 
