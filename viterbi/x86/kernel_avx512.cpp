@@ -22,25 +22,13 @@
 // Decisions stay in lane order: bit L of a step's word is the decision of lane L's
 // successor, and the traceback finds it with the rotating layouts' table
 // (rotatingBitOf in decision_layouts.h).
-// GCC's AVX-512 intrinsics start some results from an undefined register, which
-// its uninitialised-use analysis reports once they are inlined into the kernel:
-// the report is about those headers' code, so it is silenced for them alone.
-#if defined(__GNUC__) && !defined(__clang__) && !defined(VITERBI_AVX512_EMULATED)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <simde/x86/avx512.h>
-#if defined(__GNUC__) && !defined(__clang__) && !defined(VITERBI_AVX512_EMULATED)
-#pragma GCC diagnostic pop
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "viterbi/chain_pass.h"
 #include "viterbi/decoder_core.h"
+#include "viterbi/x86/avx512_intrinsics.h"
 #include "viterbi/x86/decision_layouts.h"
 #include "viterbi/x86/x86_kernels.h"
 

@@ -8,25 +8,13 @@
 // (VITERBI_AVX512_EMULATED), so the kernel's logic is tested on every processor.
 // Every op is inlined: without AVX-512 a 512-bit vector passed by value would
 // change the calling convention.
-// GCC's AVX-512 intrinsics start some results from an undefined register, which
-// its uninitialised-use analysis reports once they are inlined into the kernel:
-// the report is about those headers' code, so it is silenced for them alone.
-#if defined(__GNUC__) && !defined(__clang__) && !defined(VITERBI_AVX512_EMULATED)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <simde/x86/avx512.h>
-#if defined(__GNUC__) && !defined(__clang__) && !defined(VITERBI_AVX512_EMULATED)
-#pragma GCC diagnostic pop
-#endif
-
 #include <cstdint>
 #include <cstring>
 
 #include "viterbi/chain_pass.h"
-#include "viterbi/precise_kernels.h"
 #include "viterbi/precise_kernel.h"
+#include "viterbi/precise_kernels.h"
+#include "viterbi/x86/avx512_intrinsics.h"
 #include "viterbi/x86/precise_records.h"
 
 #ifdef VITERBI_AVX512_EMULATED
