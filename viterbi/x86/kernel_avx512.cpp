@@ -22,13 +22,14 @@
 // Decisions stay in lane order: bit L of a step's word is the decision of lane L's
 // successor, and the traceback finds it with the rotating layouts' table
 // (rotatingBitOf in decision_layouts.h).
+#include "viterbi/x86/avx512_intrinsics.h"  // first: see there
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "viterbi/chain_pass.h"
 #include "viterbi/decoder_core.h"
-#include "viterbi/x86/avx512_intrinsics.h"
 #include "viterbi/x86/decision_layouts.h"
 #include "viterbi/x86/x86_kernels.h"
 

@@ -8,13 +8,14 @@
 // (VITERBI_AVX512_EMULATED), so the kernel's logic is tested on every processor.
 // Every op is inlined: without AVX-512 a 512-bit vector passed by value would
 // change the calling convention.
+#include "viterbi/x86/avx512_intrinsics.h"  // first: see there
+
 #include <cstdint>
 #include <cstring>
 
 #include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernel.h"
 #include "viterbi/precise_kernels.h"
-#include "viterbi/x86/avx512_intrinsics.h"
 #include "viterbi/x86/precise_records.h"
 
 #ifdef VITERBI_AVX512_EMULATED
