@@ -109,10 +109,12 @@ const char* helpText() {
          "Exit status: 0 done, 1 bad arguments (also --csv and --svg naming one file), 2 a\n"
          "library cannot be bound, 3 an output file or standard output cannot be written.\n"
          "Nothing is written unless the arguments and both libraries are good. Each file is\n"
-         "written under a new name in its folder and renamed over FILE only when complete, so\n"
-         "a failed or interrupted run (Ctrl-C, SIGTERM, SIGHUP, the console closed) leaves\n"
-         "the earlier files as they were; a FILE that is no regular file (a device, a FIFO,\n"
-         "/dev/stdout) is written in place.\n";
+         "written under a new name in its folder, flushed to disk and renamed over FILE only\n"
+         "when complete, with the mode (and, where the user may set it, the owner) of the\n"
+         "FILE it replaces, so a failed or interrupted run (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE\n"
+         "from a reader that went away, the console closed) or a crash leaves the earlier\n"
+         "files as they were; a FILE that is no regular file (a device, a FIFO, /dev/stdout)\n"
+         "is written in place.\n";
 }
 
 int parseOptions(int argc, const char* const* argv, CurveOptions& options, char* message, size_t size) {

@@ -1,5 +1,5 @@
-// Ctrl-C, SIGTERM and SIGHUP on Linux: the cleanup in the signal handler, then the
-// signal's own default action.
+// Ctrl-C, SIGTERM, SIGHUP and SIGPIPE on Linux: the cleanup in the signal handler,
+// then the signal's own default action.
 #include "platform.h"
 
 #include <fcntl.h>
@@ -12,7 +12,10 @@ namespace platform {
 
 namespace {
 
-const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: the reader of standard output went away (`viterbi_bench | head`). The
+// program ends as it would have without the handler, with the status a shell
+// expects of a pipeline's writer, only after the cleanup.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 void (*cleanupAction)() = nullptr;
 volatile sig_atomic_t cleanupRan = 0;
 
@@ -41,7 +44,8 @@ void setInterruptionCleanup(void (*cleanup)()) {
   endingSet(&action.sa_mask);  // one cleanup at a time: no handler interrupts another
   for (int s : endingSignals) {
     struct sigaction before {};
-    // A signal ignored from the start (nohup) stays ignored.
+    // A signal ignored from the start (nohup; SIGPIPE by a parent that wants its
+    // writes to fail instead) stays ignored.
     if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }

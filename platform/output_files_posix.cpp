@@ -1,5 +1,5 @@
-// Output files written whole on Linux: mkstemp in the target's folder, rename over
-// the target.
+// Output files written whole on Linux: a new file in the target's folder, flushed to
+// disk and renamed over the target.
 #include "platform.h"
 
 #include <errno.h>
@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -75,6 +76,59 @@ void dropSlot(OutputFile& output) {
   output.slot = -1;
 }
 
+// Makes `temporary`, whose name ends in six X, where nothing is, as mkstemp does, but
+// with the given mode: for 0666 the kernel applies the umask (and a folder's default
+// ACL) as it does for any file a program creates, and the umask need not be read.
+int createNew(char* temporary, mode_t mode) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  char* name = temporary + strlen(temporary) - 6;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                   (static_cast<uint64_t>(getpid()) << 12);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    uint64_t value = state >> 16;
+    for (int k = 0; k < 6; ++k, value /= 62) name[k] = letters[value % 62];
+    const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A replaced file's owner, group and mode go to the new file before a byte is in
+// it. Giving a file to another owner takes privileges, and to another group the
+// user's membership of it: what cannot be kept is left as created. The set-user
+// and set-group bits are kept only with the owner and group they belong to.
+void takeOver(int fd, const struct stat& replaced) {
+  mode_t mode = replaced.st_mode & 07777;
+  if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    const int groupKept = fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    static_cast<void>(groupKept);
+  }
+  fchmod(fd, mode);
+}
+
+// Flushes the folder of `path` to disk, so that a rename in it outlasts a crash.
+// A failure here loses no file: the new one is on disk whole already, and a crash
+// leaves the earlier file or this one.
+void flushFolderOf(const char* path) {
+  char folder[outputPathSize];
+  const char* slash = strrchr(path, '/');
+  size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+  if (length == 0) {
+    strcpy(folder, slash ? "/" : ".");
+  } else {
+    memcpy(folder, path, length);
+    folder[length] = '\0';
+  }
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 int beginOutput(const char* path, OutputFile& output) {
@@ -84,7 +138,8 @@ int beginOutput(const char* path, OutputFile& output) {
   output.temporary[0] = '\0';
   if (!copyPath(output.target, path)) return 1;
   struct stat entry;
-  if (stat(path, &entry) == 0) {
+  const bool replacing = stat(path, &entry) == 0;
+  if (replacing) {
     if (!S_ISREG(entry.st_mode) || isStandardStreamFile(entry)) return openInPlace(path, output);
     // A link stays a link: the file it names is replaced.
     char resolved[PATH_MAX];
@@ -101,9 +156,10 @@ int beginOutput(const char* path, OutputFile& output) {
   while (slot < slotCount && slotUsed[slot]) ++slot;
   if (slot == slotCount) return 1;
   // Made and registered with the signals held, so that no interruption falls
-  // between the two and leaves the file behind.
+  // between the two and leaves the file behind. One that replaces a file is the
+  // owner's alone until it has that file's owner and mode.
   holdInterruptions();
-  const int fd = mkstemp(output.temporary);
+  const int fd = createNew(output.temporary, replacing ? 0600 : 0666);
   if (fd >= 0) {
     memcpy(slotPaths[slot], output.temporary, strlen(output.temporary) + 1);
     slotUsed[slot] = 1;
@@ -111,10 +167,7 @@ int beginOutput(const char* path, OutputFile& output) {
   }
   releaseInterruptions();
   if (fd < 0) return 1;
-  // mkstemp's file is the owner's alone; a result file gets what fopen would give it.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  if (replacing) takeOver(fd, entry);
   output.file = fdopen(fd, "wb");
   if (!output.file) {
     close(fd);
@@ -127,6 +180,9 @@ int beginOutput(const char* path, OutputFile& output) {
 
 int finishOutput(OutputFile& output) {
   bool written = fflush(output.file) == 0 && !ferror(output.file);
+  // On disk before it takes the target's name: after a crash the target is then
+  // the earlier file or the new one, whole, never an empty or partial one.
+  if (!output.inPlace) written = written && fsync(fileno(output.file)) == 0;
   written = fclose(output.file) == 0 && written;
   output.file = nullptr;
   if (output.inPlace) return written ? 0 : 1;
@@ -135,6 +191,7 @@ int finishOutput(OutputFile& output) {
   if (!written) unlink(output.temporary);
   dropSlot(output);
   releaseInterruptions();
+  if (written) flushFolderOf(output.temporary);
   return written ? 0 : 1;
 }
 
