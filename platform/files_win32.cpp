@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+
+#include "wide_path_win32.h"
 
 namespace platform {
 
@@ -14,9 +17,11 @@ FILE* openRegularFile(const char* path, const char* mode) {
   const bool update = strchr(mode, '+') != nullptr;
   // The sharing of fopen; opening never waits, and a pipe, a device or a
   // folder is recognised before any byte is read.
-  HANDLE handle = CreateFileA(path, GENERIC_READ | (update ? GENERIC_WRITE : 0),
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  wchar_t* wide = widePath(path);
+  if (!wide) return nullptr;
+  HANDLE handle = CreateFileW(wide, GENERIC_READ | (update ? GENERIC_WRITE : 0), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  free(wide);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||

@@ -2,7 +2,10 @@
 // starts for the event, then the end of the process, as the system's handler ends it.
 #include "platform.h"
 
+#include <stdlib.h>
 #include <windows.h>
+
+#include "wide_path_win32.h"
 
 namespace platform {
 
@@ -45,8 +48,11 @@ void holdInterruptions() { AcquireSRWLockExclusive(&cleanupLock); }
 void releaseInterruptions() { ReleaseSRWLockExclusive(&cleanupLock); }
 
 bool writeFirstByte(const char* path, unsigned char byte) {
-  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  wchar_t* wide = widePath(path);
+  if (!wide) return false;
+  HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  free(wide);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
   DWORD written = 0;

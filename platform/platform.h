@@ -94,16 +94,19 @@ void writeEnvironment(const char* name, const char* value);
 
 // --- Files and folders ---------------------------------------------------------
 extern const char pathSeparator;  // '\\' / '/'
+// On Windows the paths of these, and of writeFirstByte below, are taken in the
+// ANSI code page and handed to the wide-character calls as full \\?\ paths, so
+// that they may be longer than MAX_PATH.
 
-// Looks up one path (FindFirstFileA + FindClose / stat).
+// Looks up one path (FindFirstFileW + FindClose / stat).
 enum class EntryKind { missing, notFolder, folder };
 EntryKind lookUpEntry(const char* path);
-// SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL); nothing on Linux. Result ignored.
+// SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL); nothing on Linux. Result ignored.
 void setNormalAttributes(const char* path);
 // fopen of an existing regular file, mode "rb" or "rb+"; nullptr for anything
 // else there (a FIFO, a device, a folder, a missing entry), without waiting for
 // it: opened without blocking and checked before any byte is read (open with
-// O_NONBLOCK + fstat / CreateFileA + GetFileType). Never creates a file.
+// O_NONBLOCK + fstat / CreateFileW + GetFileType). Never creates a file.
 FILE* openRegularFile(const char* path, const char* mode);
 // Makes a FIFO at path (mkfifo); false where the system has none (Windows). For tests.
 bool makeFifo(const char* path);
@@ -117,8 +120,13 @@ void openMissingStandardStreams();
 
 // --- Output files written whole ---------------------------------------------------
 // A result file that appears complete or not at all: the bytes go to a new file in
-// the target's folder, renamed over the target only when all of them are written
-// (rename / MoveFileExA with MOVEFILE_REPLACE_EXISTING). A target that exists and
+// the target's folder, flushed to disk (fsync / FlushFileBuffers) and renamed over
+// the target only when all of them are written (rename, then fsync of the folder /
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH), so that
+// after a crash the target is the earlier file or the new one, whole. Linux: the
+// new file has the replaced one's mode, and its owner and group where the user may
+// give them; a file that replaces none gets 0666 less the umask, which stays as it
+// is. Windows: paths may be longer than MAX_PATH. A target that exists and
 // is no regular file (a device, a FIFO, /dev/stdout, the file standard output or
 // standard error is written to) is written in place, appended to, and never
 // renamed over or removed. A symbolic link to a regular file stays: the file it
@@ -129,7 +137,7 @@ struct OutputFile {
   bool inPlace;
   int slot;    // of the new file among those removeUnfinishedOutputs removes; -1 none
   char target[outputPathSize];
-  char temporary[outputPathSize];
+  char temporary[outputPathSize];  // Linux: the new file (Windows keeps its own, wide)
 };
 // Returns 0 with output.file open; 1 when the target's folder cannot take a new
 // file (or the target cannot be opened in place, or a path is too long).
@@ -149,8 +157,10 @@ void removeUnfinishedOutputs();
 bool sameFile(const char* a, const char* b);
 
 // --- Ending on an interruption ------------------------------------------------------
-// Installs `cleanup` for Ctrl-C, SIGTERM and SIGHUP (Linux) or for the console's
-// Ctrl-C, Ctrl-Break, close, logoff and shutdown events (SetConsoleCtrlHandler).
+// Installs `cleanup` for Ctrl-C, SIGTERM, SIGHUP and SIGPIPE (a reader of a pipe
+// that went away) on Linux, or for the console's Ctrl-C, Ctrl-Break, close, logoff
+// and shutdown events (SetConsoleCtrlHandler); Windows has no SIGPIPE, a write to
+// a pipe without reader fails.
 // It runs once; then the process ends as it would have without it: by the same
 // signal on Linux, with status STATUS_CONTROL_C_EXIT (0xC000013A) on Windows.
 // Linux: it runs in the signal handler, so it may make async-signal-safe calls only
@@ -159,11 +169,11 @@ bool sameFile(const char* a, const char* b);
 void setInterruptionCleanup(void (*cleanup)());
 // Between holdInterruptions and releaseInterruptions on a thread the cleanup does
 // not start, so that it sees a change made there whole or not at all. Linux: the
-// three signals are blocked in that thread. Windows: a lock that the cleanup takes
+// four signals are blocked in that thread. Windows: a lock that the cleanup takes
 // and, once it ran, keeps until the process ends.
 void holdInterruptions();
 void releaseInterruptions();
-// Writes byte 0 of an existing regular file, unbuffered (open + pwrite / CreateFileA
+// Writes byte 0 of an existing regular file, unbuffered (open + pwrite / CreateFileW
 // + WriteFile). Never creates, truncates or waits on the file. false when it cannot.
 // Safe inside the interruption cleanup.
 bool writeFirstByte(const char* path, unsigned char byte);
