@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, benchmark_variants, read_contract_header, windows_path  # noqa: E402
+from program_runner import Target, benchmark_variants, pipe_with_room, read_contract_header, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -172,7 +172,7 @@ class Case:
         # messages) and 0 otherwise; interrupt: (ending, log line) to end the run
         # once the fake's call log holds the line (the run is then mid-way): a
         # signal, or under Wine a console event of CONSOLE_EVENTS, which the helper
-        # console_event sends.
+        # console_event sends, or READER_EXITS, the reader of standard output closing it.
         if status is None:
             status = 1 if FAILURE_MESSAGE.search(output) else 0
         self.status, self.interrupt = status, interrupt
@@ -389,6 +389,13 @@ def cases():
                   selection=b"q", selection_after=b"x", any_ratio=True,
                   interrupt=(signal.SIGTERM, "initialize " + ending_digits[min(2, len(ending_digits) - 1)]),
                   status=-signal.SIGTERM, only="linux"))
+    # The reader of the report goes away while the first variant is measured
+    # (`viterbi_bench | head -12`): natively SIGPIPE ends the run, with its status,
+    # once the byte is back; Windows has no SIGPIPE, the run goes on with failing
+    # writes and puts the byte back at its end.
+    c.append(Case("reader_exits_mid_measurement", "ending", "", caps="0x%X" % ending_caps, selection=b"3",
+                  selection_after=b"3", interrupt=(READER_EXITS, "initialize " + ending_digits[0]),
+                  status=1 if WINDOWS else -signal.SIGPIPE))
     # Standard output closed: the null device takes its place (under Wine the program
     # has a handle whose writes fail, a failure). Full: the report is lost, a failure.
     c.append(Case("closed_output", "ending", "", log=variant_log(0x01), caps="0x01", selection=b"3",
@@ -416,6 +423,8 @@ def config_home_selection(settings):
 TIMEOUT = 300
 # The console events that console_event sends, by their numbers in wincon.h.
 CONSOLE_EVENTS = {"CTRL_BREAK_EVENT": 1}
+# The ending of a run whose standard output loses its reader.
+READER_EXITS = "reader exits"
 
 
 def snapshot(root):
@@ -515,7 +524,15 @@ def run_program(case, folder, environment):
     ending, line = case.interrupt
     log_path = os.path.join(folder, "fake_calls.log")
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        if ending in CONSOLE_EVENTS:
+        reader = None
+        if ending == READER_EXITS:
+            # Standard output into a pipe with room for about 1 kB, more than the
+            # report up to the first variant, less than all of it: the program has
+            # output still to write when the reader goes away. Nothing of it is read.
+            reader, write_end = pipe_with_room(1024)
+            process = TARGET.start(PROGRAM, cwd=folder, environment=variables, stdout=write_end, stderr=err)
+            os.close(write_end)
+        elif ending in CONSOLE_EVENTS:
             # The helper starts the program and sends the event on a line of its input.
             process = TARGET.start(windows_path(args.console_event),
                                    [str(CONSOLE_EVENTS[ending]), windows_path(os.path.join(folder, PROGRAM))],
@@ -532,6 +549,11 @@ def run_program(case, folder, environment):
                         process.stdin.close()
                         sent = True
                         break
+                    if reader is not None:
+                        os.close(reader)
+                        reader = None
+                        sent = True
+                        break
                     pid = TARGET.program_process(process, folder, PROGRAM)
                     if pid is not None:
                         os.kill(pid, ending)
@@ -540,6 +562,8 @@ def run_program(case, folder, environment):
                 time.sleep(0.005)
             process.wait(timeout=TIMEOUT)
         finally:
+            if reader is not None:
+                os.close(reader)
             if process.poll() is None:
                 process.kill()
                 process.wait()

@@ -56,7 +56,7 @@ class SelectionFolder : public ::testing::Test {
     return path;
   }
   static std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   fs::path root_;
@@ -89,6 +89,28 @@ TEST_F(SelectionFolder, AppDataOf239CharactersIsRefused) {
   char selectionPath[selectionPathSize] = "stale";
   EXPECT_EQ(findSelectionFolder(selectionPath), 0);
   EXPECT_STREQ(selectionPath, "");
+}
+
+// Paths longer than 260 characters, the limit of Windows' ...A calls: the folder
+// is found and the file read and written there as anywhere, by the benchmark and
+// by the cleanup that puts the byte back (the library reads it as readSelection does).
+TEST_F(SelectionFolder, PathsBeyond260Characters) {
+  const fs::path appData = folderOfLength(300);
+  const std::string folder = joined(appData, "viterbi");
+  fs::create_directory(fs::path(folder));
+  const std::string path = folder + platform::pathSeparator + selectionFileName;
+  std::ofstream(fs::path(path), std::ios::binary) << "3abc";
+  EXPECT_EQ(platform::lookUpEntry(folder.c_str()), platform::EntryKind::folder);
+  EXPECT_EQ(platform::lookUpEntry(path.c_str()), platform::EntryKind::notFolder);
+  platform::setNormalAttributes(folder.c_str());
+  EXPECT_EQ(readSelection(path.c_str()), 3);
+  EXPECT_EQ(writeSelection(path.c_str(), 1), 1);
+  EXPECT_EQ(contentOf(path), "1abc");
+  EXPECT_TRUE(platform::writeFirstByte(path.c_str(), '4'));
+  EXPECT_EQ(contentOf(path), "4abc");
+  // Entry by entry, deepest first: MinGW's remove_all stops at MAX_PATH.
+  fs::remove(fs::path(path));
+  for (fs::path entry = folder; entry != root_; entry = entry.parent_path()) fs::remove(entry);
 }
 
 TEST_F(SelectionFolder, MissingFolderOrPlainFileGivesTheAppDataFolder) {

@@ -9,8 +9,10 @@ Group "arguments": --help, every bad argument and every missing library, each wi
 whole message, its exit status, and no file left behind.
 Group "files": what the program does to the paths it is given: a device node as
 --csv survives, earlier results survive a failed and an interrupted run byte for
-byte, the same file twice is refused, a closed standard output keeps the table out
-of the CSV, a full one gives a non-zero status.
+byte (also when the reader of standard output goes away), the same file twice is
+refused, a closed standard output keeps the table out of the CSV, a full one gives
+a non-zero status; a replaced file keeps its mode (and owner), a new one gets the
+umask's, and a path beyond 260 characters is written.
 Group "sweep": short sweeps whose CSV and SVG are read back and checked: the benchmark's
 BER line at its setting, noiseless frames decoded exactly (also punctured, at the
 pattern's rate), BER falling as Eb/N0 rises, the unquantised decoder never worse
@@ -33,7 +35,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target  # noqa: E402
+from program_runner import Target, pipe_with_room  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -75,9 +77,9 @@ def place(folder, libraries=(LIBRARY, REFERENCE)):
         shutil.copy2(sources[name], os.path.join(folder, name))
 
 
-def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeout=600):
+def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeout=600, **popen):
     place(folder, libraries)
-    code, out, err = TARGET.run(PROGRAM, arguments, cwd=folder, redirect=redirect, timeout=timeout)
+    code, out, err = TARGET.run(PROGRAM, arguments, cwd=folder, redirect=redirect, timeout=timeout, **popen)
     return code, TARGET.text(out), TARGET.text(err)
 
 
@@ -253,6 +255,88 @@ def check_interrupted_run_keeps_files(folder, signal_number):
     expect_files(folder, EARLIER, "after the interrupted run")
 
 
+def check_reader_exits(folder):
+    """The reader of standard output goes away after the header, as `| head -1`
+    does, while the table is still to come (the pipe has room for the header
+    only). Natively SIGPIPE ends the program, with its status, once the new files
+    are gone: the earlier results stay. Windows has no SIGPIPE: the writes fail,
+    the files are written and the status says that standard output was not."""
+    write_earlier(folder)
+    place(folder)
+    read_end, write_end = pipe_with_room(256)
+    try:
+        process = TARGET.start(PROGRAM, SHORT + ["--csv", "a.csv", "--svg", "a.svg"], cwd=folder, stdout=write_end,
+                               stderr=subprocess.PIPE)
+        os.close(write_end)
+        write_end = None
+        seen = b""
+        while b"point 1/" not in seen:
+            chunk = process.stderr.read1(256)
+            expect(chunk, "the program ended before its first point: %r" % seen)
+            seen += chunk
+        os.close(read_end)
+        read_end = None
+        err = TARGET.text(seen + process.stderr.read())
+        process.wait(timeout=600)
+    finally:
+        for end in (read_end, write_end):
+            if end is not None:
+                os.close(end)
+    if WINDOWS:
+        expect(process.returncode == 3, "exit status %d, expected 3\n%s" % (process.returncode, err))
+        expect(err.endswith("viterbi_curve: standard output could not be written\n"), "standard error %r" % err)
+        state = folder_state(folder)
+        expect(sorted(state) == ["a.csv", "a.svg"], "the folder holds %r" % sorted(state))
+        expect(state["a.csv"].startswith(",".join(HEADER).encode()) and state["a.svg"].startswith(b"<?xml"),
+               "the new results are not whole: %r" % state)
+    else:
+        expect(process.returncode == -signal.SIGPIPE, "exit status %d, expected %d\n%s"
+               % (process.returncode, -signal.SIGPIPE, err))
+        expect_files(folder, EARLIER, "after the reader went away")
+
+
+def check_replaced_mode(folder, mode, owner=None):
+    """A replaced result keeps the earlier file's mode (and owner and group, which
+    root may give away)."""
+    write_earlier(folder)
+    path = os.path.join(folder, "a.csv")
+    os.chmod(path, mode)
+    if owner:
+        os.chown(path, *owner)
+    code, out, err = run(folder, SHORT + ["--csv", "a.csv", "--svg", "a.svg"])
+    expect(code == 0, "exit status %d\n%s" % (code, err))
+    entry = os.stat(path)
+    expect(stat.S_IMODE(entry.st_mode) == mode, "mode %o, expected %o" % (stat.S_IMODE(entry.st_mode), mode))
+    if owner:
+        expect((entry.st_uid, entry.st_gid) == owner, "owner %d:%d, expected %d:%d"
+               % ((entry.st_uid, entry.st_gid) + owner))
+    with open(path, "rb") as f:
+        expect(f.read().startswith(",".join(HEADER).encode()), "a.csv holds no new results")
+
+
+def check_new_file_mode(folder, mask, mode):
+    """A new result gets 0666 less the umask the program was started with."""
+    code, out, err = run(folder, SHORT + ["--csv", "new.csv", "--svg", "new.svg"], preexec_fn=lambda: os.umask(mask))
+    expect(code == 0, "exit status %d\n%s" % (code, err))
+    for name in ("new.csv", "new.svg"):
+        found = stat.S_IMODE(os.stat(os.path.join(folder, name)).st_mode)
+        expect(found == mode, "%s: mode %o under umask %03o, expected %o" % (name, found, mask, mode))
+
+
+def check_long_path(folder):
+    """--csv deeper than 260 characters, the limit of Windows' ...A calls."""
+    deep = os.path.join(folder, *["d" * 60] * 5)
+    os.makedirs(deep)
+    target = os.path.join(deep, "a.csv")
+    given = "Z:" + target.replace("/", "\\") if WINDOWS else target
+    expect(len(given) > 300, "a path of %d characters" % len(given))
+    code, out, err = run(folder, SHORT + ["--csv", given, "--svg", "b.svg"])
+    expect(code == 0, "exit status %d\n%s" % (code, err))
+    expect(os.listdir(deep) == ["a.csv"], "the deep folder holds %r" % os.listdir(deep))
+    with open(target, "rb") as f:
+        expect(f.read().startswith(",".join(HEADER).encode()), "a.csv holds no results")
+
+
 def check_same_file_twice(folder, csv_name, svg_name, prepare=None):
     if prepare:
         prepare(folder)
@@ -306,6 +390,8 @@ def file_cases():
                                                                                    % os.path.basename(folder))),
         ("closed standard output", check_closed_output),
         ("full standard output", check_full_output),
+        ("reader of standard output exits", check_reader_exits),
+        ("--csv beyond 260 characters", check_long_path),
     ]
     if not WINDOWS:
         # Under Wine SIGTERM ends a program as TerminateProcess does, which no Windows
@@ -317,6 +403,11 @@ def file_cases():
         cases.append(("same file: a link to it", lambda folder: check_same_file_twice(
             folder, "a.csv", "link.svg", link_to_a)))
         cases.append(("/dev/stdout as --csv", check_standard_output_as_csv))
+        for mode in (0o600, 0o640, 0o444, 0o751):
+            cases.append(("replaced file keeps mode %o" % mode, lambda folder, m=mode: check_replaced_mode(folder, m)))
+        for mask, mode in ((0o022, 0o644), (0o077, 0o600), (0o007, 0o660), (0, 0o666)):
+            cases.append(("new file under umask %03o" % mask,
+                          lambda folder, u=mask, m=mode: check_new_file_mode(folder, u, m)))
     if os.geteuid() == 0:  # mknod needs root
         cases += [
             ("device node (full) as --csv", lambda folder: check_device_as_csv(folder, 7, 3)),
@@ -324,6 +415,9 @@ def file_cases():
             ("failed run: --svg a full device", lambda folder: check_failed_run_keeps_files(
                 folder, ["--csv", "a.csv", "--svg", "full"], 3, "viterbi_curve: writing a.csv or full failed")),
         ]
+        if not WINDOWS:  # chown needs root
+            cases.append(("replaced file keeps owner and group", lambda folder: check_replaced_mode(
+                folder, 0o640, (1234, 1235))))
     return cases
 
 

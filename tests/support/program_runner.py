@@ -10,6 +10,7 @@ program runs under Wine directly (so that a signal sent to it reaches the progra
 not cmd).
 """
 import errno
+import fcntl
 import os
 import re
 import subprocess
@@ -19,6 +20,21 @@ import time
 def windows_path(path):
     """A Linux path as a Windows program under Wine sees it (drive Z: is /)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def pipe_with_room(room):
+    """A pipe (read end, write end) whose write end takes `room` more bytes (less
+    than a page) before a write waits: the rest of its capacity holds bytes written
+    here. A program writing its output there stops at the end of that room until
+    the read end is read or closed, so that a reader closing it leaves the program
+    output still to write, however fast either runs."""
+    assert 0 < room < 4096
+    read_end, write_end = os.pipe()
+    capacity = fcntl.fcntl(write_end, getattr(fcntl, "F_GETPIPE_SZ", 1032))
+    # Whole pages, and of the last all but `room`: a write that does not fit in
+    # that page's rest waits for a free page.
+    assert os.write(write_end, b"\0" * (capacity - room)) == capacity - room
+    return read_end, write_end
 
 
 def read_contract_header():
