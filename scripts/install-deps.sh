@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building and testing:
-#   install-deps.sh          native build (compiler, CMake, Ninja, GoogleTest, Google Benchmark)
+#   install-deps.sh          native build (compiler, CMake, Ninja, GoogleTest, Google Benchmark,
+#                            qemu-user for the tests on emulated x86 processors)
 #   install-deps.sh windows  also the MinGW-w64 cross compilers and Wine
 #   install-deps.sh arm      also the aarch64 and armhf cross compilers with their C
 #                            libraries, qemu-user to run their tests, GoogleTest's
@@ -21,6 +22,7 @@ need pkg-config pkgconf  # the installed-tree tests build a consumer with pkg-co
 need /usr/src/googletest/googletest/CMakeLists.txt googletest
 need /usr/include/gtest/gtest.h libgtest-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
+if [ "$(uname -m)" = x86_64 ]; then need qemu-x86_64 qemu-user; fi
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
   # Debian's wine64 package puts wine64 in /usr/lib/wine, off the PATH.

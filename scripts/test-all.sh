@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: Linux release, Linux debug with ASan and UBSan, Linux
+# Builds and runs every test: Linux release, Linux built as Debian builds its
+# packages (with link-time optimisation), Linux debug with ASan and UBSan, Linux
 # with ThreadSanitizer, the Windows build under Wine, and the ARM builds under
 # qemu-user: aarch64 on a Cortex-A72, armhf on a Cortex-A7 and again on a
 # Cortex-R5F, an ARMv7 without NEON; then the bounded fuzz run of the superframe
-# check.
+# check. The two x86 Linux builds also run both libraries under qemu-x86_64 on
+# processors that stop at each instruction set, from SSE2 to AVX2 (label
+# "emulated").
 # Fails when any of them fails or when the Windows or ARM tests could not run.
 set -u
 cd "$(dirname "$0")/.."
@@ -62,6 +65,10 @@ fi
 rm -rf "$probe"
 
 run_preset linux-release
+# Link-time optimisation sees every file at once: a function compiled for one
+# instruction set must not end up on another's path, which only a processor
+# without that set shows (the "emulated" tests).
+run_preset linux-lto
 run_preset linux-debug-asan
 run_preset linux-tsan "${tsan_launcher[@]}"
 run_preset mingw-release

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "tests/support/processor_flags.h"
 #include "tests/support/special_entries.h"
+#include "tests/support/temporary_app_data.h"
+#include "tests/support/variant_digits.h"
 #include "tests/model/test_frames.h"
 #include "viterbi.h"
 
@@ -29,32 +31,9 @@ using support::BoundLibrary;
 const BoundLibrary& testingLibrary() { return support::boundLibrary(TESTING_LIBRARY_FILE_NAME); }
 const BoundLibrary& shippedLibrary() { return support::boundLibrary(platform::libraryUnderTestFileName); }
 
-// This build's variants by digit, worst to best, without the portable one that
-// every build has, and the one that needs nothing (what runs where no other
-// can).
-#if defined(__aarch64__) || defined(__arm__)
-constexpr int familyDigits[] = {VITERBI_DIGIT_NEON};
-constexpr int baseDigit = VITERBI_DIGIT_PORTABLE;
-#else
-constexpr int familyDigits[] = {VITERBI_DIGIT_SSE2, VITERBI_DIGIT_SSSE3, VITERBI_DIGIT_SSE41,
-                                VITERBI_DIGIT_AVX,  VITERBI_DIGIT_AVX2,  VITERBI_DIGIT_AVX512F};
-constexpr int baseDigit = VITERBI_DIGIT_SSE2;
-#endif
-const std::string baseSelection(1, static_cast<char>('0' + baseDigit));
-
-// A digit whose variant this build has and GetCPUCaps lets run (gated, or needing
-// no bit).
-bool runs(int digit, uint32_t caps) {
-  bool has = digit == VITERBI_DIGIT_PORTABLE;
-  for (int d : familyDigits) has = has || d == digit;
-  return has && (caps & VITERBI_DIGIT_GATE(digit)) == VITERBI_DIGIT_GATE(digit);
-}
-int bestDigit(uint32_t caps) {
-  int best = baseDigit;
-  for (int digit : familyDigits)
-    if (runs(digit, caps)) best = digit;
-  return best;
-}
+using support::bestDigit;
+using support::TemporaryAppData;
+const std::string baseSelection(1, static_cast<char>('0' + support::baseDigit()));
 
 // The frames every selection is checked on: noisy, and random symbols.
 struct Frame {
@@ -112,35 +91,6 @@ class BindBeforeTheTests : public ::testing::Environment {
 const ::testing::Environment* const bindBeforeTheTests =
     ::testing::AddGlobalTestEnvironment(new BindBeforeTheTests);
 
-// A folder of this test's own that stands for the local application-data folder.
-class TemporaryAppData {
- public:
-  explicit TemporaryAppData(const std::string& name) {
-    root_ = fs::temp_directory_path() /
-            ("viterbi-library-test-" + std::to_string(std::random_device{}()) + "-" + name);
-    fs::create_directories(root_);
-  }
-  ~TemporaryAppData() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    platform::writeEnvironment("LOCALAPPDATA", nullptr);
-  }
-  const fs::path& root() const { return root_; }
-  // Points LOCALAPPDATA at `folder` (the root by default).
-  void use(const fs::path& folder) const { platform::writeEnvironment("LOCALAPPDATA", folder.string().c_str()); }
-  void use() const { use(root_); }
-  static void writeSelection(const fs::path& appData, const std::string& bytes) {
-    fs::create_directories(appData / "viterbi");
-    FILE* file = fopen((appData / "viterbi" / "viterbi.txt").string().c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-  }
-
- private:
-  fs::path root_;
-};
-
 class TestingLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,10 +107,10 @@ class TestingLibrary : public ::testing::Test {
   // choice in place shows.
   void startFromBase() {
     TemporaryAppData first("base");
-    TemporaryAppData::writeSelection(first.root(), baseSelection);
+    ASSERT_TRUE(TemporaryAppData::writeSelection(first.root(), baseSelection));
     first.use();
     EXPECT_EQ(testingLibrary().initialize(), 1);
-    ASSERT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
+    ASSERT_EQ(testingLibrary().activeVariantDigit(), support::baseDigit());
   }
   uint32_t caps_ = 0;
 };
@@ -214,8 +164,11 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
                                                                          : support::SpecialEntry::folder;
     const bool isSpecial =
         c.holds == Holds::fifo || c.holds == Holds::deviceLink || c.holds == Holds::folderInItsPlace;
-    if (c.holds == Holds::file) TemporaryAppData::writeSelection(appData.root(), c.bytes);
-    else if (c.holds != Holds::noFolder) fs::create_directories(appData.root() / "viterbi");
+    if (c.holds == Holds::file) {
+      ASSERT_TRUE(TemporaryAppData::writeSelection(appData.root(), c.bytes));
+    } else if (c.holds != Holds::noFolder) {
+      fs::create_directories(appData.root() / "viterbi");
+    }
     if (isSpecial && !support::makeSpecialEntry(special, path)) {
       std::printf("  %s: cannot be made here, not tried\n", c.what);
       continue;
@@ -224,7 +177,7 @@ TEST_F(TestingLibrary, InitializeFollowsTheSelectionFile) {
     int32_t result = 0;
     EXPECT_TRUE(support::finishesWithin(20, [&] { result = testingLibrary().initialize(); }));
     EXPECT_EQ(result, 1);
-    const int expected = c.digit >= 0 && runs(c.digit, caps_) ? c.digit : bestDigit(caps_);
+    const int expected = support::selectedDigit(c.digit, caps_);
     EXPECT_EQ(testingLibrary().activeVariantDigit(), expected) << "GetCPUCaps 0x" << std::hex << caps_;
     if (isSpecial) {
       EXPECT_TRUE(support::isSpecialEntry(special, path)) << "left as it was";
@@ -254,15 +207,15 @@ TEST_F(TestingLibrary, InitializeWithAPreparedSelectionFolder) {
 TEST_F(TestingLibrary, EveryInitializeReadsTheFileAgain) {
   TemporaryAppData appData("again");
   appData.use();
-  TemporaryAppData::writeSelection(appData.root(), baseSelection);
+  ASSERT_TRUE(TemporaryAppData::writeSelection(appData.root(), baseSelection));
   testingLibrary().initialize();
-  EXPECT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), support::baseDigit());
   fs::remove(appData.root() / "viterbi" / "viterbi.txt");
   testingLibrary().initialize();
   EXPECT_EQ(testingLibrary().activeVariantDigit(), bestDigit(caps_));
-  TemporaryAppData::writeSelection(appData.root(), baseSelection);
+  ASSERT_TRUE(TemporaryAppData::writeSelection(appData.root(), baseSelection));
   testingLibrary().initialize();
-  EXPECT_EQ(testingLibrary().activeVariantDigit(), baseDigit);
+  EXPECT_EQ(testingLibrary().activeVariantDigit(), support::baseDigit());
 }
 
 // A LOCALAPPDATA of 238 characters is used, one of 239 is not, as in the benchmark.
@@ -274,10 +227,10 @@ TEST_F(TestingLibrary, LongLocalAppDataValues) {
     ASSERT_LT(base + 2, length);
     folder /= std::string(length - base - 1, 'a');
     ASSERT_EQ(folder.string().size(), length);
-    TemporaryAppData::writeSelection(folder, baseSelection);
+    ASSERT_TRUE(TemporaryAppData::writeSelection(folder, baseSelection));
     appData.use(folder);
     testingLibrary().initialize();
-    EXPECT_EQ(testingLibrary().activeVariantDigit(), length == 238 ? baseDigit : bestDigit(caps_)) << length;
+    EXPECT_EQ(testingLibrary().activeVariantDigit(), length == 238 ? support::baseDigit() : bestDigit(caps_)) << length;
   }
 }
 
@@ -304,7 +257,7 @@ TEST(ShippedLibrary, ExportsTheContract) {
   EXPECT_EQ(caps & ~0x1FFu, 0u);
   EXPECT_EQ(decodeFailures(library.deconvolve), "") << "after loading";
   TemporaryAppData appData("shipped");
-  TemporaryAppData::writeSelection(appData.root(), baseSelection);
+  ASSERT_TRUE(TemporaryAppData::writeSelection(appData.root(), baseSelection));
   appData.use();
   EXPECT_EQ(library.initialize(), 1);
   EXPECT_EQ(decodeFailures(library.deconvolve), "") << "the variant that needs nothing selected";
