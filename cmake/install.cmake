@@ -43,13 +43,14 @@ function(project_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# project_install_library(target HEADER file DESCRIPTION text): a shipped decoder
-# library. Linux: libNAME.so.MAJOR as SONAME, with the full-version file and the
-# unversioned name (the one programs load by name) beside it. Windows: NAME.dll in
-# bin/, its import library in lib/. Then the header and the version header, the
-# CMake package NAME (imported target NAME::NAME, with a version file) and NAME.pc.
+# project_install_library(target HEADERS file... DESCRIPTION text): a shipped
+# decoder library. Linux: libNAME.so.MAJOR as SONAME, with the full-version file and
+# the unversioned name (the one programs load by name) beside it. Windows: NAME.dll
+# in bin/, its import library in lib/. Then its headers and the version and
+# contract headers, the CMake package NAME (imported target NAME::NAME, with a
+# version file) and NAME.pc.
 function(project_install_library target)
-  cmake_parse_arguments(ARG "" "HEADER;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "HEADERS" ${ARGN})
   if(NOT WIN32)
     set_target_properties(${target} PROPERTIES
       VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -61,7 +62,8 @@ function(project_install_library target)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/include/${ARG_HEADER} ${PROJECT_SOURCE_DIR}/include/viterbi_version.h
+  list(TRANSFORM ARG_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/)
+  install(FILES ${ARG_HEADERS} ${PROJECT_SOURCE_DIR}/include/viterbi_version.h
     ${PROJECT_SOURCE_DIR}/include/viterbi_contract.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

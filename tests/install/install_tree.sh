@@ -21,6 +21,7 @@ for library in viterbi viterbi_vesk; do
     [ -f "$prefix/$file" ] || { echo "missing: $file"; status=1; }
   done
 done
+[ -f "$prefix/include/viterbi_dab.h" ] || { echo "missing: include/viterbi_dab.h"; status=1; }
 for path in "$(cd "$build" && pwd)" "$source" "$out"; do
   found=$(grep -lF "$path" $files || true)
   if [ -n "$found" ]; then echo "names $path: $found"; status=1; fi

@@ -17,6 +17,13 @@ BoundLibrary loadAndBind(const char* fileName) {
   library.initialize = reinterpret_cast<ViterbiInitializeFunction>(entry("initialize"));
   library.getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(entry("GetCPUCaps"));
   library.activeVariantDigit = reinterpret_cast<ActiveVariantDigitFunction>(entry("activeVariantDigit"));
+  library.dabProfileEep = reinterpret_cast<ViterbiDabProfileEepFunction>(entry("dabProfileEep"));
+  library.dabProfileUep = reinterpret_cast<ViterbiDabProfileUepFunction>(entry("dabProfileUep"));
+  library.dabProfileFic = reinterpret_cast<ViterbiDabProfileFicFunction>(entry("dabProfileFic"));
+  library.dabDepuncture = reinterpret_cast<ViterbiDabDepunctureFunction>(entry("dabDepuncture"));
+  library.dabDecode = reinterpret_cast<ViterbiDabDecodeFunction>(entry("dabDecode"));
+  library.dabEnergyDispersal = reinterpret_cast<ViterbiDabEnergyDispersalFunction>(entry("dabEnergyDispersal"));
+  library.dabFibCheck = reinterpret_cast<ViterbiDabFibCheckFunction>(entry("dabFibCheck"));
   return library;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "viterbi.h"
+#include "viterbi_dab.h"
 
 namespace support {
 
@@ -21,6 +22,13 @@ struct BoundLibrary {
   ViterbiInitializeFunction initialize = nullptr;
   ViterbiGetCpuCapsFunction getCpuCaps = nullptr;
   ActiveVariantDigitFunction activeVariantDigit = nullptr;
+  ViterbiDabProfileEepFunction dabProfileEep = nullptr;
+  ViterbiDabProfileUepFunction dabProfileUep = nullptr;
+  ViterbiDabProfileFicFunction dabProfileFic = nullptr;
+  ViterbiDabDepunctureFunction dabDepuncture = nullptr;
+  ViterbiDabDecodeFunction dabDecode = nullptr;
+  ViterbiDabEnergyDispersalFunction dabEnergyDispersal = nullptr;
+  ViterbiDabFibCheckFunction dabFibCheck = nullptr;
 };
 
 // Loads the library (from the test program's folder) and binds it now; the caller
