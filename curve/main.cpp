@@ -55,10 +55,71 @@ int bindLibrary(const char* fileName, const char* role, bool precise, BoundLibra
   return 0;
 }
 
+// The profile --protection names, made by the library under test, with what the
+// sweep needs of it: the code bits it sends (from dabDepuncture of values that
+// all say 1: a sent bit keeps its 255) and the dispersal sequence (from
+// dabEnergyDispersal of zeros). 0, or prints why not and returns non-zero.
+int bindProtection(const CurveOptions& options, const BoundLibrary& library, ProtectionPath& path) {
+  struct Entry {
+    const char* name;
+    void* address;
+  } entries[6];
+  const char* names[6] = {"dabProfileUep", "dabProfileEep", "dabProfileFic", "dabDepuncture", "dabDecode",
+                          "dabEnergyDispersal"};
+  for (int n = 0; n < 6; ++n) {
+    entries[n] = Entry{names[n], platform::findEntryPoint(library.handle, names[n])};
+    if (!entries[n].address) {
+      fprintf(stderr, "viterbi_curve: entry point '%s' not found in the library under test %s\n", names[n],
+              platform::libraryUnderTestFileName);
+      return 1;
+    }
+  }
+  const ProtectionName& name = options.profile;
+  ViterbiDabProfile& profile = path.profile;
+  int32_t status = 1;
+  if (name.kind == ProtectionName::uep)
+    status = reinterpret_cast<ViterbiDabProfileUepFunction>(entries[0].address)(name.number, &profile);
+  else if (name.kind == ProtectionName::eep)
+    status = reinterpret_cast<ViterbiDabProfileEepFunction>(entries[1].address)(name.option, name.number, name.sizeCu,
+                                                                               &profile);
+  else
+    status = reinterpret_cast<ViterbiDabProfileFicFunction>(entries[2].address)(name.number, &profile);
+  if (status != 0 || profile.frameBits == 0 || profile.frameBits > bench::maxInformationBits ||
+      profile.frameBits % 8 != 0) {
+    fprintf(stderr, "viterbi_curve: the library under test %s gives no usable profile %s\n",
+            platform::libraryUnderTestFileName, options.protection);
+    return 1;
+  }
+  const uint32_t symbolCount = 4 * (profile.frameBits + 6);
+  std::vector<int32_t> ones(profile.transmittedBits, 255), symbols(symbolCount);
+  path.sequence.assign(profile.frameBits / 8, 0);
+  if (reinterpret_cast<ViterbiDabDepunctureFunction>(entries[3].address)(&profile, ones.data(), profile.transmittedBits,
+                                                                         symbols.data(), symbolCount) != 0 ||
+      reinterpret_cast<ViterbiDabEnergyDispersalFunction>(entries[5].address)(path.sequence.data(),
+                                                                              profile.frameBits) != 0) {
+    fprintf(stderr, "viterbi_curve: the library under test %s refuses its own profile %s\n",
+            platform::libraryUnderTestFileName, options.protection);
+    return 1;
+  }
+  path.keep.resize(symbolCount);
+  for (uint32_t n = 0; n < symbolCount; ++n) {
+    path.keep[n] = symbols[n] == 255;
+    if (path.keep[n]) path.sentPositions.push_back(n);
+  }
+  path.decode = reinterpret_cast<ViterbiDabDecodeFunction>(entries[4].address);
+  return 0;
+}
+
 unsigned greatestCommonDivisor(unsigned a, unsigned b) { return b == 0 ? a : greatestCommonDivisor(b, a % b); }
 
-// "rate 1/4" or "punctured 1110, rate 1/3".
-void describeCode(const CurveOptions& options, char* text, size_t size) {
+// "rate 1/4", "punctured 1110, rate 1/3" or "protection uep-35, 6140 code bits, rate 0.500".
+void describeCode(const CurveOptions& options, const ProtectionPath* protection, char* text, size_t size) {
+  if (protection) {
+    snprintf(text, size, "protection %s, %zu code bits, rate %.3f", options.protection,
+             protection->sentPositions.size(),
+             static_cast<double>(protection->profile.frameBits) / static_cast<double>(protection->sentPositions.size()));
+    return;
+  }
   if (options.keep.empty()) {
     snprintf(text, size, "rate 1/4");
     return;
@@ -70,7 +131,7 @@ void describeCode(const CurveOptions& options, char* text, size_t size) {
 }
 
 bool isBenchmarkSetting(const CurveOptions& options, double ebn0Db) {
-  return ebn0Db == benchmarkEbn0Db && options.bits == benchmarkBits && options.keep.empty() &&
+  return ebn0Db == benchmarkEbn0Db && options.bits == benchmarkBits && options.keep.empty() && !options.protection &&
          options.seed == benchmarkSeed;
 }
 
@@ -99,14 +160,18 @@ int beginOutputs(const CurveOptions& options, platform::OutputFile& csv, platfor
   return 0;
 }
 
-int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLibrary& underTest) {
+int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLibrary& underTest,
+        const ProtectionPath* protection) {
   platform::OutputFile csv, svg;
   if (beginOutputs(options, csv, svg) != 0) return exitNoFile;
 
   SweepSetup setup{};
-  setup.channel = bench::ChannelSettings{options.bits, 0.0, options.keep.empty() ? nullptr : options.keep.data(),
-                                         static_cast<unsigned>(options.keep.size())};
-  setup.rate = codeRate(options.keep);
+  const std::vector<uint8_t>& keep = protection ? protection->keep : options.keep;
+  setup.channel = bench::ChannelSettings{options.bits, 0.0, keep.empty() ? nullptr : keep.data(),
+                                         static_cast<unsigned>(keep.size())};
+  setup.rate = protection ? static_cast<double>(options.bits) / static_cast<double>(protection->sentPositions.size())
+                          : codeRate(options.keep);
+  setup.protection = protection;
   setup.seed = options.seed;
   setup.errorTarget = options.errors;
   setup.frameLimit = options.frames;
@@ -116,7 +181,7 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
   setup.threads = platform::processorCount();
 
   char code[96];
-  describeCode(options, code, sizeof code);
+  describeCode(options, protection, code, sizeof code);
   const unsigned count = pointCount(options);
   printf("viterbi_curve: %u points from %g to %g dB, %u-bit frames, %s, seed %u,\n"
          "until %lld frame errors for every decoder or %lld frames a point, %u threads\n\n",
@@ -185,7 +250,7 @@ int run(const CurveOptions& options, DeconvolveFunction reference, const BoundLi
 int main(int argc, char** argv) {
   platform::openMissingStandardStreams();
   CurveOptions options;
-  char message[256];
+  char message[512];
   int parsed = parseOptions(argc, argv, options, message, sizeof message);
   if (parsed == parsedHelp) {
     fputs(helpText(), stdout);
@@ -207,9 +272,18 @@ int main(int argc, char** argv) {
     platform::releaseLibrary(underTest.handle);
     return exitNoLibrary;
   }
+  ProtectionPath protection{};
+  if (options.protection) {
+    if (bindProtection(options, underTest, protection) != 0) {
+      platform::releaseLibrary(reference.handle);
+      platform::releaseLibrary(underTest.handle);
+      return exitNoLibrary;
+    }
+    options.bits = protection.profile.frameBits;
+  }
   // Ctrl-C, SIGTERM or a closed console leave the earlier results and nothing else.
   platform::setInterruptionCleanup(platform::removeUnfinishedOutputs);
-  int status = run(options, reference.deconvolve, underTest);
+  int status = run(options, reference.deconvolve, underTest, options.protection ? &protection : nullptr);
   platform::releaseLibrary(reference.handle);
   platform::releaseLibrary(underTest.handle);
   return status;

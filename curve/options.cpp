@@ -73,6 +73,66 @@ int readPattern(const char* text, CurveOptions& options, char* message, size_t s
   return parsedRun;
 }
 
+// EEP levels 1-A .. 4-A and 1-B .. 4-B: a size is a multiple of the level's unit (CU)
+// of at most 864 CU, and n units carry 8 n (A) or 32 n (B) kbit/s, 24 bits each a frame.
+constexpr unsigned eepUnits[2][4] = {{12, 8, 6, 4}, {27, 21, 18, 15}};
+constexpr unsigned eepFrameBitsPerUnit[2] = {24 * 8, 24 * 32};
+constexpr unsigned largestSizeCu = 864;
+
+const char* const protectionForms =
+    "the forms are uep-N (row N 0 to 63), eep-LA-S and eep-LB-S (level L 1 to 4, size S in CU, e.g. eep-3A-48) and "
+    "fic-M (mode M 1 to 4)";
+
+// Digits only, from text up to `end` (or the end of the text), as a number of at
+// most `highest`; false for anything else.
+bool readDigits(const char* text, const char* end, unsigned highest, unsigned* value) {
+  if (text == end || *text == '\0') return false;
+  unsigned v = 0;
+  for (const char* c = text; c != end && *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(*c - '0');
+    if (v > highest) return false;
+  }
+  *value = v;
+  return true;
+}
+
+int readProtection(const char* text, CurveOptions& options, char* message, size_t size) {
+  ProtectionName name;
+  unsigned number = 0, sizeCu = 0;
+  if (strncmp(text, "uep-", 4) == 0 && readDigits(text + 4, nullptr, 63, &number)) {
+    name.kind = ProtectionName::uep;
+  } else if (strncmp(text, "fic-", 4) == 0 && readDigits(text + 4, nullptr, 4, &number) && number >= 1) {
+    name.kind = ProtectionName::fic;
+  } else if (strncmp(text, "eep-", 4) == 0 && text[4] >= '1' && text[4] <= '4' &&
+             (text[5] == 'A' || text[5] == 'B') && text[6] == '-' &&
+             readDigits(text + 7, nullptr, 1000000, &sizeCu)) {
+    name.kind = ProtectionName::eep;
+    number = static_cast<unsigned>(text[4] - '0');
+    name.option = text[5];
+    name.sizeCu = sizeCu;
+    const unsigned b = name.option == 'B';
+    const unsigned unit = eepUnits[b][number - 1];
+    if (sizeCu == 0 || sizeCu % unit != 0 || sizeCu > largestSizeCu) {
+      formatMessage(message, size, "--protection: %s: level %u-%c has sizes of %u to %u CU in steps of %u", text,
+                    number, name.option, unit, largestSizeCu / unit * unit, unit);
+      return parseFailed;
+    }
+    const unsigned bits = sizeCu / unit * eepFrameBitsPerUnit[b];
+    if (bits > maxFrameBits) {
+      formatMessage(message, size, "--protection: %s has %u-bit frames; deconvolve decodes at most 9216", text, bits);
+      return parseFailed;
+    }
+  } else {
+    formatMessage(message, size, "--protection: '%s' is no profile; %s", text, protectionForms);
+    return parseFailed;
+  }
+  name.number = number;
+  options.profile = name;
+  options.protection = text;
+  return parsedRun;
+}
+
 }  // namespace
 
 const char* helpText() {
@@ -90,6 +150,11 @@ const char* helpText() {
          "  --bits N           information bits a frame, 1 to 9216 (default 3072)\n"
          "  --puncture PATTERN code bits sent (1) or not (0), four a step (default all sent,\n"
          "                     rate 1/4); repeated over the frame, e.g. 1110 for rate 1/3\n"
+         "  --protection NAME  a DAB protection profile instead of --bits and --puncture:\n"
+         "                     uep-N (UEP row N, 0 to 63), eep-LA-S or eep-LB-S (EEP level\n"
+         "                     L 1 to 4, size S CU, e.g. eep-3A-48), fic-M (FIC, mode M 1 to\n"
+         "                     4); frames of its size sent as it punctures them, at its code\n"
+         "                     rate; under_test_precise is then the library's dabDecode\n"
          "  --seed S           seed of the frame generator, 0 to 4294967295 (default 0, the\n"
          "                     benchmark's)\n"
          "  --csv FILE         table of results (default curve.csv)\n"
@@ -118,11 +183,12 @@ const char* helpText() {
 }
 
 int parseOptions(int argc, const char* const* argv, CurveOptions& options, char* message, size_t size) {
+  bool bitsGiven = false;
   for (int n = 1; n < argc; ++n) {
     const char* option = argv[n];
     if (strcmp(option, "--help") == 0) return parsedHelp;
     static const char* const valued[] = {"--from", "--to", "--step", "--errors", "--frames", "--bits",
-                                         "--puncture", "--seed", "--csv", "--svg"};
+                                         "--puncture", "--protection", "--seed", "--csv", "--svg"};
     bool known = false;
     for (const char* name : valued) known = known || strcmp(option, name) == 0;
     if (!known) return fail(message, size, "unknown option '%s'; --help lists the options", option);
@@ -147,8 +213,11 @@ int parseOptions(int argc, const char* const* argv, CurveOptions& options, char*
       if (!readWhole(value, 1, maxFrameBits, &whole))
         return fail(message, size, "--bits: '%s' is not a frame size from 1 to 9216 bits", value);
       options.bits = static_cast<unsigned>(whole);
+      bitsGiven = true;
     } else if (strcmp(option, "--puncture") == 0) {
       if (readPattern(value, options, message, size) != parsedRun) return parseFailed;
+    } else if (strcmp(option, "--protection") == 0) {
+      if (readProtection(value, options, message, size) != parsedRun) return parseFailed;
     } else if (strcmp(option, "--seed") == 0) {
       if (!readWhole(value, 0, UINT32_MAX, &whole))
         return fail(message, size, "--seed: '%s' is not a whole number from 0 to 4294967295", value);
@@ -159,6 +228,9 @@ int parseOptions(int argc, const char* const* argv, CurveOptions& options, char*
       else options.svgPath = value;
     }
   }
+  if (options.protection && (bitsGiven || options.pattern))
+    return fail(message, size, "--protection %s sets the frame and its puncturing: not with %s", options.protection,
+                bitsGiven ? "--bits" : "--puncture");
   if (options.stepDb <= 0.0) {
     char text[32];
     snprintf(text, sizeof text, "%g", options.stepDb);

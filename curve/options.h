@@ -7,6 +7,15 @@
 
 namespace curve {
 
+// A DAB protection profile as --protection names it: uep-N, eep-LA-S, eep-LB-S or
+// fic-M.
+struct ProtectionName {
+  enum Kind { none, uep, eep, fic } kind = none;
+  unsigned number = 0;  // the UEP row, the EEP level or the FIC mode
+  char option = 0;      // EEP: 'A' or 'B'
+  unsigned sizeCu = 0;  // EEP: the sub-channel's size in CU
+};
+
 struct CurveOptions {
   double fromDb = 0.0;
   double toDb = 6.0;
@@ -16,6 +25,8 @@ struct CurveOptions {
   unsigned bits = 3072;    // frame size, information bits
   std::vector<uint8_t> keep;  // puncturing pattern, 1 = sent; empty: nothing punctured
   const char* pattern = nullptr;  // the pattern as given
+  const char* protection = nullptr;  // --protection as given; it then sets bits and puncturing
+  ProtectionName profile;
   uint32_t seed = 0;
   const char* csvPath = "curve.csv";
   const char* svgPath = "curve.svg";

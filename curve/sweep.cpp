@@ -33,6 +33,7 @@ struct Batch {
   std::vector<uint8_t> decoded[decoderCount];
   std::vector<int32_t> errors[decoderCount];
   std::vector<int64_t> ticks[decoderCount];
+  std::vector<int32_t> transmitted;  // one frame's received values, for dabDecode
 };
 
 void makeBatch(Batch& batch, unsigned capacity, unsigned frameBits) {
@@ -48,6 +49,34 @@ void makeBatch(Batch& batch, unsigned capacity, unsigned frameBits) {
     batch.decoded[d].resize(capacity * batch.output);
     batch.errors[d].resize(capacity);
     batch.ticks[d].resize(capacity);
+  }
+}
+
+// Soft values of the symbols for a noiseless 1 and 0, for the padding bits.
+constexpr int32_t paddingOne = 159, paddingZero = 95;
+
+// Every frame of the batch through dabDecode, in order, from the calling thread:
+// the sent code bits' values gathered out of the frame's symbols, then padding bits
+// drawn from the frame's starting state, so that they are the same in every run.
+void decodeWithProtection(Batch& batch, const ProtectionPath& path, int decoder, unsigned count) {
+  const ViterbiDabProfile& profile = path.profile;
+  batch.transmitted.resize(profile.transmittedBits);
+  const size_t sent = path.sentPositions.size();
+  for (unsigned f = 0; f < count; ++f) {
+    const int32_t* symbols = &batch.inputInts[f * batch.symbols];
+    for (size_t n = 0; n < sent; ++n) batch.transmitted[n] = symbols[path.sentPositions[n]];
+    uint32_t draw = batch.starts[f].randomState ^ static_cast<uint32_t>(batch.starts[f].wideState >> 7);
+    for (size_t n = sent; n < profile.transmittedBits; ++n) {
+      draw = draw * 1664525u + 1013904223u;
+      batch.transmitted[n] = draw >> 31 ? paddingOne : paddingZero;
+    }
+    uint8_t* decoded = &batch.decoded[decoder][f * batch.output];
+    int64_t t0 = platform::counterNow();
+    path.decode(&profile, batch.transmitted.data(), profile.transmittedBits, decoded, nullptr);
+    int64_t t1 = platform::counterNow();
+    batch.ticks[decoder][f] = t1 - t0;
+    for (size_t n = 0; n < batch.output; ++n) decoded[n] ^= path.sequence[n];
+    batch.errors[decoder][f] = packedBitErrors(&batch.originalBits[f * batch.packed], decoded, profile.frameBits);
   }
 }
 
@@ -143,8 +172,12 @@ int runPoint(const SweepSetup& setup, double ebn0Db, PointResult& result) {
 
     // One library decoder after the other on this thread alone: none shares the
     // processor's caches or clock with other work of the program while it is timed.
-    for (int d = 0; d < libraryDecoders; ++d)
-      decodeWithLibrary(batch, setup.libraries[d], d, count, channel.informationBits);
+    for (int d = 0; d < libraryDecoders; ++d) {
+      if (d == underTestPreciseDecoder && setup.protection)
+        decodeWithProtection(batch, *setup.protection, d, count);
+      else
+        decodeWithLibrary(batch, setup.libraries[d], d, count, channel.informationBits);
+    }
 
     // Frames are counted in order and the count stops where the rule says, so the
     // batch size does not show in the result.

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bench/frame_generator.h"
+#include "viterbi_dab.h"
 #include "viterbi_vesk.h"
 
 namespace curve {
@@ -42,6 +44,20 @@ struct PointResult {
   int32_t benchmarkFrameErrors[decoderCount];
 };
 
+// A DAB protection profile swept through the library under test's dabDecode: the
+// frames are the profile's (channel.keep its sent code bits), the other decoders
+// take them depunctured (127 where nothing was sent) and dabDecode takes the
+// received values of the sent code bits, then random padding bits. Its frames'
+// bits count as the dispersed ones: dabDecode's output gets the dispersal back
+// before it is compared.
+struct ProtectionPath {
+  ViterbiDabProfile profile;
+  ViterbiDabDecodeFunction decode;
+  std::vector<uint8_t> keep;            // 4 x (frameBits + 6) flags, 1 where sent
+  std::vector<uint32_t> sentPositions;  // the symbol of each sent code bit, in order
+  std::vector<uint8_t> sequence;        // the dispersal sequence, packed, frameBits / 8 bytes
+};
+
 struct SweepSetup {
   bench::ChannelSettings channel;  // frame size and puncturing; the amplitude is set per point
   double rate;
@@ -54,6 +70,7 @@ struct SweepSetup {
   // so that a point's frames are the same in every sweep and unrelated to the others'.
   bool benchmarkFrames;
   DeconvolveFunction libraries[libraryDecoders];  // reference, under test, under test precise
+  const ProtectionPath* protection;  // or null: the library under test's deconvolvePrecise
   unsigned threads;
 };
 

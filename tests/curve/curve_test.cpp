@@ -179,6 +179,42 @@ TEST(Options, DefaultsAndEveryOption) {
   EXPECT_EQ(curve::parseOptions(4, help, options, message, sizeof message), curve::parsedHelp);
 }
 
+// --protection's names: each form read into its fields; anything else refused.
+TEST(Options, ProtectionNames) {
+  struct Named {
+    const char* text;
+    curve::ProtectionName::Kind kind;
+    unsigned number;
+    char option;
+    unsigned sizeCu;
+  };
+  const Named good[] = {{"uep-0", curve::ProtectionName::uep, 0, 0, 0},
+                        {"uep-63", curve::ProtectionName::uep, 63, 0, 0},
+                        {"eep-3A-48", curve::ProtectionName::eep, 3, 'A', 48},
+                        {"eep-1B-324", curve::ProtectionName::eep, 1, 'B', 324},
+                        {"eep-4A-4", curve::ProtectionName::eep, 4, 'A', 4},
+                        {"fic-1", curve::ProtectionName::fic, 1, 0, 0},
+                        {"fic-4", curve::ProtectionName::fic, 4, 0, 0}};
+  char message[512] = "";
+  for (const Named& n : good) {
+    curve::CurveOptions options;
+    const char* argv[] = {"viterbi_curve", "--protection", n.text};
+    ASSERT_EQ(curve::parseOptions(3, argv, options, message, sizeof message), curve::parsedRun) << n.text;
+    EXPECT_STREQ(options.protection, n.text);
+    EXPECT_EQ(options.profile.kind, n.kind) << n.text;
+    EXPECT_EQ(options.profile.number, n.number) << n.text;
+    EXPECT_EQ(options.profile.option, n.option) << n.text;
+    EXPECT_EQ(options.profile.sizeCu, n.sizeCu) << n.text;
+  }
+  for (const char* bad : {"", "uep", "uep-", "uep-64", "uep-1x", "uep--1", "eep-0A-12", "eep-5A-12", "eep-1C-12",
+                          "eep-1a-12", "eep-1A", "eep-1A-", "eep-1A-0", "eep-1A-13", "eep-1A-876", "eep-3A-2000000",
+                          "eep-2A-56-1", "eep-1B-351", "fic-0", "fic-5", "fic-", "FIC-1", " uep-1"}) {
+    curve::CurveOptions options;
+    const char* argv[] = {"viterbi_curve", "--protection", bad};
+    EXPECT_EQ(curve::parseOptions(3, argv, options, message, sizeof message), curve::parseFailed) << bad;
+  }
+}
+
 TEST(Options, PointsLandOnTheirDecibels) {
   curve::CurveOptions options;
   options.fromDb = 2.9;

@@ -85,6 +85,8 @@ def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeou
 
 # --- Arguments ------------------------------------------------------------------------
 
+PROTECTION_FORMS = ("the forms are uep-N (row N 0 to 63), eep-LA-S and eep-LB-S (level L 1 to 4, size S in CU, "
+                    "e.g. eep-3A-48) and fic-M (mode M 1 to 4)")
 BAD = [
     (["--frobnicate"], "unknown option '--frobnicate'; --help lists the options"),
     (["--from"], "--from needs a value"),
@@ -113,6 +115,19 @@ BAD = [
     (["--step", "1e-300"], "--step 1e-300 dB from 0 to 6 dB gives more than 1000 points"),
     (["--from", "-20", "--to", "60", "--step", "0.08"], "--step 0.08 dB from -20 to 60 dB gives more than 1000 points"),
     (["--csv", "a.csv", "--svg", "a.csv"], "--csv a.csv and --svg a.csv are the same file"),
+    # DAB protection profiles: the forms, the sizes of a level, deconvolve's limit, and
+    # the options that would contradict the profile.
+    (["--protection", "uep-64"], "--protection: 'uep-64' is no profile; " + PROTECTION_FORMS),
+    (["--protection", "eep-3C-48"], "--protection: 'eep-3C-48' is no profile; " + PROTECTION_FORMS),
+    (["--protection", "fic-5"], "--protection: 'fic-5' is no profile; " + PROTECTION_FORMS),
+    (["--protection", "EEP-3A-48"], "--protection: 'EEP-3A-48' is no profile; " + PROTECTION_FORMS),
+    (["--protection", "eep-3A-50"], "--protection: eep-3A-50: level 3-A has sizes of 6 to 864 CU in steps of 6"),
+    (["--protection", "eep-4B-870"], "--protection: eep-4B-870: level 4-B has sizes of 15 to 855 CU in steps of 15"),
+    (["--protection", "eep-1A-588"], "--protection: eep-1A-588 has 9408-bit frames; deconvolve decodes at most 9216"),
+    (["--protection", "uep-35", "--bits", "3072"],
+     "--protection uep-35 sets the frame and its puncturing: not with --bits"),
+    (["--puncture", "1100", "--protection", "fic-1"],
+     "--protection fic-1 sets the frame and its puncturing: not with --puncture"),
 ]
 MISSING = [
     ((REFERENCE,), "cannot load the library under test %s" % LIBRARY),
@@ -451,9 +466,10 @@ def check_intervals(row, bits):
     expect(ber_low <= ber <= ber_high and fer_low <= fer <= fer_high, "%s: a rate outside its interval" % what)
 
 
-def sweep(folder, arguments):
+def sweep(folder, arguments, bits=None):
     code, out, err = run(folder, arguments)
-    bits = int(arguments[arguments.index("--bits") + 1]) if "--bits" in arguments else 3072
+    if bits is None:
+        bits = int(arguments[arguments.index("--bits") + 1]) if "--bits" in arguments else 3072
     expect(code == 0, "exit status %d\n%s%s" % (code, out, err))
     with open(os.path.join(folder, "curve.csv"), newline="") as f:
         rows = list(csv.reader(f))
@@ -641,8 +657,55 @@ def check_precise_agrees(folder, pattern, db):
            % (precise, reference))
 
 
+# The profiles' frame bits and the code bits they send, apart from the library.
+PROFILES = {"fic-1": (768, 2304), "fic-3": (1024, 3072), "eep-3A-48": (1536, 3072), "eep-1B-27": (768, 1728),
+            "uep-35": (3072, 6140), "uep-0": (768, 1024)}
+
+
+def check_protection_noiseless(folder, name):
+    """Noiseless frames of a profile come back exactly through every decoder, dabDecode
+    among them, at the profile's rate, which the header line and the plot's title name."""
+    bits, sent = PROFILES[name]
+    out, order, points = sweep(folder, ["--from", "25", "--to", "30", "--step", "5", "--frames", "150",
+                                        "--protection", name], bits)
+    described = "%d-bit frames, protection %s, %d code bits, rate %.3f, seed 0," % (bits, name, sent, bits / sent)
+    expect(described in out.splitlines()[0], "header line %r, expected %r" % (out.splitlines()[0], described))
+    for db in order:
+        for d in DECODERS:
+            n, be, fe, _, _, _ = counts(points, db, d)
+            expect(n == 150 and be == 0 and fe == 0, "%s at %g dB: %d frames, %d bit errors" % (d, db, n, be))
+    check_svg(folder, order, points, bits)
+    with open(os.path.join(folder, "curve.svg"), encoding="utf-8") as f:
+        expect("protection %s, %d code bits" % (name, sent) in f.read(), "the plot's title does not name %s" % name)
+
+
+def check_protection_noisy(folder, name, db):
+    """A profile where it begins to fail: the two libraries' deconvolve decode bit for
+    bit alike, and dabDecode's precise decoder lies within the bar of the unquantised
+    decoder and never behind the reference beyond chance (as check_precise_agrees)."""
+    bits, _ = PROFILES[name]
+    out, order, points = sweep(folder, ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000",
+                                        "--seed", "5", "--protection", name], bits)
+    expect(points[db]["reference"][2:5] == points[db]["under_test"][2:5], "libraries differ at %g dB" % db)
+    precise = counts(points, db, "under_test_precise")[2]
+    unquantised = counts(points, db, "unquantised")[2]
+    reference = counts(points, db, "reference")[2]
+    expect(min(precise, unquantised) >= 100, "too few frame errors at %g dB: %d, %d" % (db, precise, unquantised))
+    allowed = 0.05 * unquantised + 4 * math.sqrt(precise + unquantised)
+    expect(precise - unquantised <= allowed, "precise %d frame errors, unquantised %d at %g dB (%s)"
+           % (precise, unquantised, db, name))
+    expect(precise - reference <= 4 * math.sqrt(precise + reference), "precise %d frame errors, reference %d"
+           % (precise, reference))
+
+
 def sweep_cases():
     return [
+        ("protection fic-1 noiseless", lambda folder: check_protection_noiseless(folder, "fic-1")),
+        ("protection fic-3 noiseless", lambda folder: check_protection_noiseless(folder, "fic-3")),
+        ("protection eep-3A-48 noiseless", lambda folder: check_protection_noiseless(folder, "eep-3A-48")),
+        ("protection eep-1B-27 noiseless", lambda folder: check_protection_noiseless(folder, "eep-1B-27")),
+        ("protection uep-0 noiseless", lambda folder: check_protection_noiseless(folder, "uep-0")),
+        ("protection uep-35 at 4 dB", lambda folder: check_protection_noisy(folder, "uep-35", 4.0)),
         ("short sweep", check_short_sweep),
         ("benchmark line", check_benchmark_line),
         ("noiseless", lambda folder: check_noiseless(folder, None, "rate 1/4", 3072)),
