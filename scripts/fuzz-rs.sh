@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes the superframe Reed-Solomon check: builds its libFuzzer target with clang
-# (AddressSanitizer and UndefinedBehaviorSanitizer) and runs it for a bounded time.
+# Fuzzes the superframe Reed-Solomon check, then dabDepuncture and dabDecode: builds
+# their libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs each for a bounded time.
 #   fuzz-rs.sh [seconds] [build folder]
 # seconds: 1..60, default 60. build folder: default build/fuzz-rs; the corpus is
 # kept there between runs, and any crashing input is saved there.
@@ -39,13 +40,14 @@ if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DVITERBI_SANITIZE=address,undefined -DVITERBI_WARNINGS_AS_ERRORS=ON \
-      -DVITERBI_BUILD_BENCHMARKS=OFF -DVITERBI_BUILD_RS_FUZZER=ON >"$build.configure.log" 2>&1; then
+      -DVITERBI_BUILD_BENCHMARKS=OFF -DVITERBI_BUILD_RS_FUZZER=ON -DVITERBI_BUILD_DAB_FUZZER=ON \
+      >"$build.configure.log" 2>&1; then
   cat "$build.configure.log"
   echo "fuzz-rs: configure failed"
   exit 1
 fi
 rm -f "$build.configure.log"
-cmake --build "$build" --target rs_check_fuzzer || { echo "fuzz-rs: build failed"; exit 1; }
+cmake --build "$build" --target rs_check_fuzzer dab_fuzzer || { echo "fuzz-rs: build failed"; exit 1; }
 
 corpus=$build/rs-corpus
 artifacts=$build/rs-findings
@@ -67,4 +69,24 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 grep -E '^(Done|stat::)' "$log"
-echo "fuzz-rs: passed, no finding in $seconds s"
+
+# The DAB target: seeds of each profile form (dab_fuzzer.cpp): a UEP row, an EEP
+# level, an FIC mode and parts made to agree, with good counts and a few values.
+corpus=$build/dab-corpus
+artifacts=$build/dab-findings
+mkdir -p "$corpus" "$artifacts"
+for seed in 0123000000000000ff7f8000 0124050a000000002c01d4fe 0125020000000000ff00 02030510170a0c030000fe00; do
+  [ -f "$corpus/seed-$seed" ] || printf "$(sed -E 's/(..)/\\x\1/g' <<<"$seed")" >"$corpus/seed-$seed"
+done
+echo "fuzz-rs: running the DAB target for $seconds s"
+log=$build/dab-fuzz.log
+"$build/bin/dab_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$log"
+  echo "fuzz-rs: DAB FINDING (exit $status); inputs saved under $artifacts, log in $log"
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$log"
+echo "fuzz-rs: passed, no finding in $seconds s for each target"
