@@ -7,7 +7,9 @@
 // with noise, depunctures it for deconvolvePrecise outside the timed calls, then
 // times one call of each, taking turns at going first (as viterbi_variants_benchmark's
 // fresh_frames rows do). x_precise is dabDecode's total time over
-// deconvolvePrecise's: 1.10 means the DAB half costs a tenth of the decoder.
+// deconvolvePrecise's: 1.10 means the DAB half costs a tenth of the decoder. A
+// frame beyond deconvolvePrecise's 9216 bits (eep-4B-855) times dabDecode alone.
+// One call before the timed ones lets the thread's workspace grow to the frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,6 +59,11 @@ void freshFrames(benchmark::State& state, ViterbiDabProfile profile, bool countE
   uint32_t errors = 0;
   double dabSeconds = 0, preciseSeconds = 0;
   bool dabFirst = true;
+  const bool alongside = profile.frameBits <= VITERBI_MAX_FRAME_BITS;
+  {
+    const std::vector<int32_t> warmUp(profile.transmittedBits, 127);
+    dabDecode(&profile, warmUp.data(), profile.transmittedBits, output.data(), nullptr);
+  }
   for (auto _ : state) {
     const dabtest::Transmission t = dabtest::transmit(profile, rng);
     const std::vector<int32_t> received = dabtest::noisyValues(t.sentBits, 36.0, rng);
@@ -70,7 +77,9 @@ void freshFrames(benchmark::State& state, ViterbiDabProfile profile, bool countE
                           countErrors ? &errors : nullptr);
     };
     auto precise = [&] {
-      status |= deconvolvePrecise(profile.frameBits, symbols.data(), static_cast<int32_t>(symbolCount), output.data());
+      if (alongside)
+        status |= deconvolvePrecise(profile.frameBits, symbols.data(), static_cast<int32_t>(symbolCount),
+                                    output.data());
     };
     double seconds;
     if (dabFirst) {
@@ -91,7 +100,7 @@ void freshFrames(benchmark::State& state, ViterbiDabProfile profile, bool countE
   }
   state.counters["ns/bit"] = benchmark::Counter(static_cast<double>(profile.frameBits) * state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["x_precise"] = preciseSeconds > 0 ? dabSeconds / preciseSeconds : 0;
+  if (alongside) state.counters["x_precise"] = preciseSeconds > 0 ? dabSeconds / preciseSeconds : 0;
 }
 
 int registerAll() {

@@ -24,6 +24,7 @@
 #include "frame_timing.h"
 #include "viterbi/variants.h"
 #include "decoder/viterbi_decoder.h"
+#include "tests/support/test_workspace.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ void reference(benchmark::State& state) {
 
 void variant(benchmark::State& state, const viterbi::Variant* v) {
   if (!runnable(state, v)) return;
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   timeFrameDecoding(state, [v](uint32_t frameBits, const int32_t* softSymbols, uint8_t* outputBits) {
     return viterbi::decodeWith(*v, workspace, frameBits, softSymbols, outputBits);
   });
@@ -84,7 +86,8 @@ auto decoderOf(const viterbi::Variant* v, bool precise) {
 
 void versusReference(benchmark::State& state, const viterbi::Variant* v, bool precise) {
   if (!referenceReady(state) || !runnable(state, v)) return;
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   const std::vector<int32_t> symbols = timingFrame(frameBits);
   const auto decode = decoderOf(v, precise);
@@ -109,7 +112,8 @@ void versusReference(benchmark::State& state, const viterbi::Variant* v, bool pr
 // fresh output would be; the two decoders take turns at going first.
 void freshFrames(benchmark::State& state, const viterbi::Variant* v, bool precise) {
   if (!referenceReady(state) || !runnable(state, v)) return;
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   const unsigned frameBits = static_cast<unsigned>(state.range(0));
   std::mt19937 rng(2);
   const auto decode = decoderOf(v, precise);

@@ -89,10 +89,9 @@ struct ChainPass {
   static_assert(unit % phases == 0, "a pass is whole cycles of layouts");
   static_assert(Kernel::maxChains >= 1 && Kernel::maxChains <= 4, "one to four chains");
 
-  // The records of every step of the longest frame, whole blocks, in the
-  // workspace's scratch.
-  static_assert(Kernel::maxChains < 2 || recordBytes * (maxSteps + Kernel::blockSteps) <= Workspace::scratchBytes,
-                "records fit the scratch");
+  // The records of every step of the frame, whole blocks, in the workspace's
+  // scratch.
+  static_assert(Kernel::maxChains < 2 || recordsFitScratch(recordBytes, Kernel::blockSteps), "records fit the scratch");
 
   // Where a chain's metrics are kept after its check, in steps after it: a chain
   // whose check failed is run again from the exact metrics only until it meets its

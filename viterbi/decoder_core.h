@@ -16,25 +16,41 @@ constexpr unsigned tailSteps = 6;
 constexpr unsigned maxSteps = maxFrameBits + tailSteps;
 constexpr unsigned renormalisationThreshold = 150;  // state 0 above this triggers it
 
+// Room a kernel has for its own use in a workspace of `steps` trellis steps:
+// sixteen bytes for every step and for up to 32 steps more (the precise AVX2
+// kernel's records of 16-bit metrics and its batches; the others take eight). A
+// kernel that uses it asserts there that its needs fit (recordsFitScratch).
+constexpr size_t scratchBytesPerStep = 16;
+constexpr unsigned scratchSpareSteps = 32;
+namespace VITERBI_ISA_NS {  // inline code: the namespace of the instruction set (isa.h)
+constexpr size_t scratchBytesFor(unsigned steps) { return (size_t{steps} + scratchSpareSteps) * scratchBytesPerStep; }
+// Whether records of recordBytes a step, over a frame's steps and `extraSteps` more,
+// and `extraBytes` after them, fit the scratch of a workspace of any capacity.
+constexpr bool recordsFitScratch(size_t recordBytes, unsigned extraSteps, size_t extraBytes = 0) {
+  return recordBytes <= scratchBytesPerStep &&
+         recordBytes * extraSteps + extraBytes <= scratchBytesPerStep * scratchSpareSteps;
+}
+}  // namespace VITERBI_ISA_NS
+
 // The working state of one decode call. Every kernel and the traceback work only
 // in the workspace they are given, so calls with different workspaces may run at
-// the same time; the caller owns it (the library keeps one per thread).
+// the same time; the caller owns the memory it points to (the library keeps one
+// block per thread, tests and benchmarks their own), 64-byte aligned.
 struct Workspace {
-  // One 64-bit word of survivor decisions per trellis step, in the order the
-  // kernel collects them (its TracebackTable says where each state's is). 1 means
-  // the survivor came from predecessor j + 32 (of successors 2j and 2j + 1).
-  alignas(64) uint64_t decisions[maxSteps];
-  // Room for a kernel's own use: sixteen bytes for every step of the longest frame
-  // and of one batch of up to 32 steps more (the precise AVX2 kernel's records of
-  // 16-bit metrics; the others take eight). A kernel that uses it asserts there
-  // what it needs.
-  static constexpr size_t scratchBytes = (maxSteps + 32) * 16;
-  alignas(64) uint8_t scratch[scratchBytes];
+  // One 64-bit word of survivor decisions per trellis step, `capacity` of them, in
+  // the order the kernel collects them (its TracebackTable says where each state's
+  // is). 1 means the survivor came from predecessor j + 32 (of successors 2j and
+  // 2j + 1).
+  uint64_t* decisions;
+  // scratchBytesFor(capacity) bytes for the kernel's own use.
+  uint8_t* scratch;
+  // Trellis steps it holds: at least maxSteps.
+  unsigned capacity;
 };
 
 // The forward pass of one kernel: the decisions of steps 0..stepCount - 1 (at most
-// maxSteps) into workspace.decisions, from 4 * stepCount soft symbols (clamped to
-// 0..255, any 4-byte alignment), using only `workspace`.
+// workspace.capacity) into workspace.decisions, from 4 * stepCount soft symbols
+// (clamped to 0..255, any 4-byte alignment), using only `workspace`.
 using ForwardFunction = void (*)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
 // A whole decode of one frame in `workspace` (forward pass and traceback), with the

@@ -1,6 +1,10 @@
 // Per-thread workspaces in page blocks from the operating system, found through
 // one per-thread slot: no lock and no allocation on the decode path after a
-// thread's first call.
+// thread's first call, or its first call that needs a larger block. A block holds
+// its header, then the decisions, the scratch and the input symbols (when it has
+// room for them) of its capacity in steps, each 64-byte aligned. A thread's block
+// is replaced by a larger one only by the thread itself: the new one is linked and
+// put in the slot before the old one is given back, as an ending thread's is.
 //
 // Every block is also on one list, so that the unload gives back the blocks of
 // threads that are still alive then (neither the pthread key nor the TLS slot
@@ -30,8 +34,25 @@ namespace {
 struct WorkspaceBlock {
   WorkspaceBlock* previous;
   WorkspaceBlock* next;
+  size_t bytes;      // the whole block, as allocated
+  int32_t* symbols;  // 4 x capacity input symbols, or null
   Workspace workspace;
 };
+
+constexpr size_t aligned64(size_t bytes) { return (bytes + 63) / 64 * 64; }
+
+// A block's parts: where each lies from the block's start, and its whole size.
+struct BlockLayout {
+  size_t decisions, scratch, symbols, bytes;
+};
+constexpr BlockLayout layoutFor(unsigned steps, bool withSymbols) {
+  BlockLayout layout{};
+  layout.decisions = aligned64(sizeof(WorkspaceBlock));
+  layout.scratch = layout.decisions + aligned64(sizeof(uint64_t) * size_t{steps});
+  layout.symbols = layout.scratch + aligned64(scratchBytesFor(steps));
+  layout.bytes = layout.symbols + (withSymbols ? aligned64(4 * sizeof(int32_t) * size_t{steps}) : 0);
+  return layout;
+}
 
 platform::ThreadSlot slot;
 std::atomic<bool> slotOpen{false};
@@ -70,7 +91,7 @@ void unlink(WorkspaceBlock* block) {
   if (block->next) block->next->previous = block->previous;
 }
 
-void releaseBlock(WorkspaceBlock* block) { platform::releasePages(block, sizeof(WorkspaceBlock)); }
+void releaseBlock(WorkspaceBlock* block) { platform::releasePages(block, block->bytes); }
 
 // An ending thread's block (the slot's release), or a block that could not be
 // put into the slot. Once the library is closing, the unload owns every block.
@@ -83,9 +104,16 @@ void giveBack(void* value) {
   if (open) releaseBlock(block);
 }
 
-WorkspaceBlock* newBlock() {
-  auto* block = static_cast<WorkspaceBlock*>(platform::allocatePages(sizeof(WorkspaceBlock)));  // zero-filled
+// A block for `steps` steps, with room for input symbols or not, linked into the
+// list and put in the thread's slot.
+WorkspaceBlock* newBlock(unsigned steps, bool withSymbols) {
+  const BlockLayout layout = layoutFor(steps, withSymbols);
+  auto* block = static_cast<WorkspaceBlock*>(platform::allocatePages(layout.bytes));  // zero-filled
   if (!block) return nullptr;
+  auto* base = reinterpret_cast<uint8_t*>(block);
+  block->bytes = layout.bytes;
+  block->symbols = withSymbols ? reinterpret_cast<int32_t*>(base + layout.symbols) : nullptr;
+  block->workspace = Workspace{reinterpret_cast<uint64_t*>(base + layout.decisions), base + layout.scratch, steps};
   lockList();
   const bool open = slotOpen.load(std::memory_order_relaxed);
   if (open) {
@@ -129,18 +157,29 @@ void closeThreadWorkspaces() {
   }
 }
 
-Workspace* beginWorkspaceUse(unsigned& use) {
-  if (!slotOpen.load(std::memory_order_acquire)) return nullptr;
+Workspace* beginWorkspaceUse(unsigned& use, unsigned steps, int32_t** symbols) {
+  if (!slotOpen.load(std::memory_order_acquire) || steps > maxWorkspaceSteps) return nullptr;
   auto* block = static_cast<WorkspaceBlock*>(platform::threadSlotValue(slot));
-  if (!block && !(block = newBlock())) return nullptr;
+  if (!block || block->workspace.capacity < steps || (symbols && !block->symbols)) {
+    // Made for deconvolve's longest frame at least, and never smaller than the
+    // block it replaces, so that a thread's block grows a few times at most.
+    unsigned capacity = steps > maxSteps ? steps : maxSteps;
+    if (block && block->workspace.capacity > capacity) capacity = block->workspace.capacity;
+    WorkspaceBlock* old = block;
+    if (!(block = newBlock(capacity, symbols || (old && old->symbols)))) return nullptr;
+    if (old) giveBack(old);
+  }
   use = static_cast<unsigned>(reinterpret_cast<uintptr_t>(block) >> 16) % useCounterCount;
   useCounters[use].decodes.fetch_add(1, std::memory_order_seq_cst);
   if (!slotOpen.load(std::memory_order_seq_cst)) {
     endWorkspaceUse(use);
     return nullptr;
   }
+  if (symbols) *symbols = block->symbols;
   return &block->workspace;
 }
+
+Workspace* beginWorkspaceUse(unsigned& use) { return beginWorkspaceUse(use, maxSteps, nullptr); }
 
 void endWorkspaceUse(unsigned use) { useCounters[use].decodes.fetch_sub(1, std::memory_order_release); }
 

@@ -40,13 +40,23 @@ inline int32_t decodeWith(const Variant& variant, Workspace& workspace, uint32_t
   return 0;
 }
 
-// The same with the variant's precise decoder (deconvolvePrecise, precise_core.h).
-inline int32_t decodePreciseWith(const Variant& variant, Workspace& workspace, uint32_t frameBits,
-                                 const int32_t* softSymbols, uint8_t* outputBits) {
-  if (frameBits > maxFrameBits || !variant.preciseForward) return 1;
+// The variant's precise decoder (precise_core.h) on a frame of any length the
+// workspace holds, frameBits + 6 steps of at most workspace.capacity: DAB's frames
+// go beyond deconvolve's limit. Returns 1 and writes nothing when the frame is
+// longer or the build has no kernel.
+inline int32_t decodeLongPreciseWith(const Variant& variant, Workspace& workspace, uint32_t frameBits,
+                                     const int32_t* softSymbols, uint8_t* outputBits) {
+  if (frameBits > workspace.capacity - tailSteps || !variant.preciseForward) return 1;
   variant.preciseForward(workspace, frameBits + tailSteps, softSymbols);
   variant.traceBack(frameBits, workspace.decisions, *variant.preciseDecisions, outputBits);
   return 0;
+}
+
+// The same as deconvolvePrecise, with decodeWith's limit of 9216 bits.
+inline int32_t decodePreciseWith(const Variant& variant, Workspace& workspace, uint32_t frameBits,
+                                 const int32_t* softSymbols, uint8_t* outputBits) {
+  if (frameBits > maxFrameBits) return 1;
+  return decodeLongPreciseWith(variant, workspace, frameBits, softSymbols, outputBits);
 }
 
 // The first variant of the table whose requirements are all in `features`.

@@ -1,7 +1,8 @@
 // Frames through the tests' own transmitter and back through the library:
 // depuncturing value by value, noise-free round trips of every UEP row, EEP
-// levels over many sizes and every FIC mode, noisy frames against depuncturing
-// by hand followed by deconvolvePrecise, and FIC blocks whose FIBs check.
+// levels over many sizes (up to 43,776 bits a frame) and every FIC mode, noisy
+// frames against depuncturing by hand followed by deconvolvePrecise (beyond its
+// 9216 bits, by its model), and FIC blocks whose FIBs check.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "dab_library.h"
 #include "dab_transmitter.h"
+#include "tests/model/precise_model.h"
 #include "viterbi_contract.h"
 
 namespace dabtest {
@@ -76,7 +78,7 @@ TEST_F(RoundTrip, NoiseFreeFramesComeBackExactly) {
   std::mt19937 rng(5);
   const int32_t levels[3][2] = {{255, 0}, {200, 55}, {140, 115}};
   unsigned k = 0;
-  for (const NamedProfile& np : everyListedProfile(VITERBI_MAX_FRAME_BITS)) {
+  for (const NamedProfile& np : everyListedProfile(VITERBI_DAB_MAX_FRAME_BITS)) {
     const ViterbiDabProfile& p = np.profile;
     const Transmission t = transmit(p, rng);
     const int32_t* level = levels[k++ % 3];
@@ -106,7 +108,7 @@ TEST_F(RoundTrip, NoisyFramesAsDepuncturingAndDeconvolvePrecise) {
   std::vector<NamedProfile> profiles;
   for (const NamedProfile& p : uepProfiles())
     if (p.name.back() % 3 == 0) profiles.push_back(p);
-  for (const NamedProfile& p : eepProfiles(VITERBI_MAX_FRAME_BITS)) profiles.push_back(p);
+  for (const NamedProfile& p : eepProfiles(VITERBI_DAB_MAX_FRAME_BITS)) profiles.push_back(p);
   for (const NamedProfile& p : ficProfiles()) profiles.push_back(p);
   for (const NamedProfile& np : profiles) {
     const ViterbiDabProfile& p = np.profile;
@@ -122,9 +124,13 @@ TEST_F(RoundTrip, NoisyFramesAsDepuncturingAndDeconvolvePrecise) {
               0)
         << np.name;
     std::vector<uint8_t> precise(p.frameBits / 8);
-    ASSERT_EQ(dab.deconvolvePrecise(p.frameBits, symbols.data(), static_cast<int32_t>(symbols.size()), precise.data()),
-              0)
-        << np.name;
+    if (p.frameBits <= VITERBI_MAX_FRAME_BITS) {
+      ASSERT_EQ(
+          dab.deconvolvePrecise(p.frameBits, symbols.data(), static_cast<int32_t>(symbols.size()), precise.data()), 0)
+          << np.name;
+    } else {
+      model::preciseDecode(p.frameBits, symbols.data(), precise.data());
+    }
     EXPECT_EQ(output, withoutDispersal(precise, p.frameBits)) << np.name;
     EXPECT_EQ(errors, channelErrorsByHand(p, precise, received)) << np.name;
     channelErrors += errors;

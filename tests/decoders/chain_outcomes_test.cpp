@@ -18,6 +18,7 @@
 #include "tests/viterbi/chain_testing_variants.h"
 #include "tests/viterbi/emulated_variants.h"
 #include "viterbi/cpu_caps.h"
+#include "tests/support/test_workspace.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ TEST_P(ChainOutcomes, GiveTheModelsBitsAndHappen) {
   const viterbi::Variant& variant = *GetParam().variant;
   if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)
     GTEST_SKIP() << variant.name << " cannot run on this processor";
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   viterbi::chainTesting = {};
   viterbi::chainTesting.forcing = GetParam().forcing;
   for (const Frame& frame : frames()) {

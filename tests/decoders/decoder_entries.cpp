@@ -9,6 +9,7 @@
 #include "viterbi/cpu_caps.h"
 #include "tests/viterbi/emulated_variants.h"
 #include "viterbi/variants.h"
+#include "tests/support/test_workspace.h"
 
 namespace decoders {
 
@@ -43,14 +44,14 @@ DecoderEntry variantEntry(const viterbi::Variant& variant) {
   DecoderEntry entry;
   entry.name = testName(variant.name);
   entry.kind = Kind::variant;
-  auto workspace = std::make_shared<viterbi::Workspace>();
+  auto workspace = std::make_shared<support::TestWorkspace>();
   // Its own traceback checked against the portable one on the same decisions:
   // status 2 when they differ.
   entry.decode = [&variant, workspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
-    const int32_t status = viterbi::decodeWith(variant, *workspace, frameBits, symbols, out);
+    const int32_t status = viterbi::decodeWith(variant, workspace->workspace, frameBits, symbols, out);
     if (status != 0) return status;
     std::vector<uint8_t> portable((frameBits + 7) / 8);
-    viterbi::traceBackPortable(frameBits, workspace->decisions, *variant.decisions, portable.data());
+    viterbi::traceBackPortable(frameBits, workspace->workspace.decisions, *variant.decisions, portable.data());
     return portable.empty() || memcmp(portable.data(), out, portable.size()) == 0 ? 0 : 2;
   };
   entry.missing = [&variant]() -> std::string {

@@ -29,6 +29,9 @@ struct DecoderEntry {
   // The status of a refused frame (above the limit): 1, or -1 for "any non-zero"
   // where the contract says no more (the reference).
   int refusalStatus;
+  // A precise variant only: the same decoder in a workspace for DAB's longest
+  // frames (VITERBI_DAB_MAX_FRAME_BITS), beyond the limit; else empty.
+  support::DecodeCall decodeLong;
 };
 
 // How GoogleTest prints an entry in a failing test's name: by its name.

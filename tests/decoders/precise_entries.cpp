@@ -8,6 +8,8 @@
 #include "viterbi/cpu_caps.h"
 #include "viterbi/precise_kernels.h"
 #include "viterbi/variants.h"
+#include "viterbi_dab.h"
+#include "tests/support/test_workspace.h"
 
 namespace decoders {
 
@@ -23,9 +25,9 @@ DecoderEntry preciseVariantEntry(const viterbi::Variant& variant, const std::str
   DecoderEntry entry;
   entry.name = testName(name);
   entry.kind = Kind::variant;
-  auto workspace = std::make_shared<viterbi::Workspace>();
+  auto workspace = std::make_shared<support::TestWorkspace>();
   entry.decode = [&variant, workspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
-    return viterbi::decodePreciseWith(variant, *workspace, frameBits, symbols, out);
+    return viterbi::decodePreciseWith(variant, workspace->workspace, frameBits, symbols, out);
   };
   entry.missing = [&variant]() -> std::string {
     if ((variant.requiredCaps & ~viterbi::processorFeatures()) != 0)
@@ -33,6 +35,12 @@ DecoderEntry preciseVariantEntry(const viterbi::Variant& variant, const std::str
     return "";
   };
   entry.refusalStatus = 1;
+  auto longWorkspace = std::make_shared<std::unique_ptr<support::TestWorkspace>>();
+  entry.decodeLong = [&variant, longWorkspace](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
+    if (!*longWorkspace)
+      *longWorkspace = std::make_unique<support::TestWorkspace>(VITERBI_DAB_MAX_FRAME_BITS + viterbi::tailSteps);
+    return viterbi::decodeLongPreciseWith(variant, (*longWorkspace)->workspace, frameBits, symbols, out);
+  };
   return entry;
 }
 

@@ -254,6 +254,30 @@ TEST_P(PreciseDecoder, FramesAboveTheLimitAreRefusedUntouched) {
   }
 }
 
+// In a workspace of DAB's longest frame, every precise kernel decodes frames
+// beyond deconvolvePrecise's limit as the model does (dabDecode runs them so), and
+// a frame one step longer than the workspace holds is refused untouched.
+TEST_P(PreciseDecoder, DecodesFramesBeyondTheLimitInALargerWorkspace) {
+  if (!GetParam().decodeLong) GTEST_SKIP() << "a library: deconvolvePrecise keeps to the limit";
+  const support::DecodeCall decodeLong = GetParam().decodeLong;
+  std::mt19937 rng(38);
+  for (unsigned frameBits : {limit + 1, 12288u, 24576u, 43776u}) {
+    const std::vector<int32_t> frames[2] = {model::noisyFrame(frameBits, 48.0, rng).symbols,
+                                            model::randomSymbols(frameBits, -20, 275, rng)};
+    for (const std::vector<int32_t>& symbols : frames) {
+      const support::DecodeRun r = support::runOffGrid(decodeLong, frameBits, symbols);
+      EXPECT_EQ(r.result, 0) << "frameBits " << frameBits;
+      EXPECT_TRUE(r.tidy) << "frameBits " << frameBits << ": wrote outside its bytes";
+      EXPECT_EQ(r.bytes, preciseModelDecode(frameBits, symbols)) << "frameBits " << frameBits;
+    }
+  }
+  const std::vector<int32_t> fewSymbols(4, 100);  // never read
+  uint8_t output[8];
+  memset(output, 0xA5, sizeof output);
+  EXPECT_EQ(decodeLong(43777, fewSymbols.data(), 4, output), 1);
+  for (uint8_t b : output) EXPECT_EQ(b, 0xA5);
+}
+
 TEST_P(PreciseDecoder, EmptyFrameWritesNothing) {
   const support::DecodeRun r = run(0, std::vector<int32_t>(24, 0));
   EXPECT_EQ(r.result, 0);

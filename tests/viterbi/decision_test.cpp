@@ -18,6 +18,7 @@
 #include "viterbi/cpu_caps.h"
 #include "viterbi/decoder_core.h"
 #include "viterbi/variants.h"
+#include "tests/support/test_workspace.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ std::vector<const viterbi::Variant*> runnableVariants() {
 }
 
 TEST(Decisions, EveryStateOfEveryStepMatchesTheModel) {
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   for (const Frame& frame : frames()) {
     const unsigned steps = frame.frameBits + viterbi::tailSteps;
     const std::vector<uint64_t> expected = model::decisions(frame.frameBits, frame.symbols.data());
@@ -121,7 +123,8 @@ TEST(Decisions, EveryStateOfEveryStepMatchesTheModel) {
 // difference taken across the wrap of the 16-bit metrics, that the output alone
 // can hide.
 TEST(Decisions, EveryStateOfEveryStepMatchesThePreciseModel) {
-  static viterbi::Workspace workspace;
+  static support::TestWorkspace storage;
+  viterbi::Workspace& workspace = storage.workspace;
   for (const Frame& frame : frames()) {
     const unsigned steps = frame.frameBits + viterbi::tailSteps;
     const std::vector<uint64_t> expected = model::preciseTrellis(frame.frameBits, frame.symbols.data()).decisions;

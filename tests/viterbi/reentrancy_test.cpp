@@ -2,7 +2,8 @@
 // is the scalar model's (deconvolvePrecise's its own model's), whatever initialize and GetCPUCaps do beside the
 // decoders; each thread's workspace goes when the thread ends, also for threads
 // that started before the library was loaded, and at the unload for threads alive
-// then; a thread with a small stack decodes the longest frame.
+// then, also when dabDecode has made it larger; a thread with a small stack
+// decodes the longest frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/model/precise_model.h"
 #include "tests/model/test_frames.h"
+#include "tests/dab/dab_transmitter.h"
 #include "tests/model/viterbi_model.h"
 #include "tests/support/bound_library.h"
 #include "viterbi.h"
@@ -61,6 +63,39 @@ std::vector<Case> makeCases(unsigned count, unsigned seed) {
     cases.push_back(std::move(c));
   }
   return cases;
+}
+
+// A DAB frame with noise and the bytes dabDecode gives for it on a thread of its
+// own first (the DAB tests hold those to the model).
+struct DabCase {
+  ViterbiDabProfile profile;
+  std::vector<int32_t> received;
+  std::vector<uint8_t> expected;
+};
+
+DabCase makeDabCase(const support::BoundLibrary& library, char kind, unsigned a, unsigned b, unsigned seed) {
+  DabCase c{};
+  if (kind == 'f') library.dabProfileFic(a, &c.profile);
+  if (kind == 'u') library.dabProfileUep(a, &c.profile);
+  if (kind == 'A' || kind == 'B') library.dabProfileEep(kind, a, b, &c.profile);
+  std::mt19937 rng(seed);
+  c.received = dabtest::noisyValues(dabtest::transmit(c.profile, rng).sentBits, 30.0, rng);
+  c.expected.assign(c.profile.frameBits / 8, 0);
+  std::thread([&] {
+    if (library.dabDecode(&c.profile, c.received.data(), c.profile.transmittedBits, c.expected.data(), nullptr) != 0)
+      c.expected.clear();
+  }).join();
+  return c;
+}
+
+// The longest DAB frame: EEP 4-B at 855 CU, 43,776 bits.
+DabCase longestDabCase(const support::BoundLibrary& library) { return makeDabCase(library, 'B', 4, 855, 21); }
+
+bool dabDecodesAsBefore(const support::BoundLibrary& library, const DabCase& c) {
+  std::vector<uint8_t> out(c.expected.size());
+  const int32_t result =
+      library.dabDecode(&c.profile, c.received.data(), c.profile.transmittedBits, out.data(), nullptr);
+  return !c.expected.empty() && result == 0 && out == c.expected;
 }
 
 // `precise`: the decoder is deconvolvePrecise, held to its own model.
@@ -161,6 +196,27 @@ TEST_F(Reentrancy, VariantsChangingUnderTheDecodersGiveTheModelsBytes) {
   EXPECT_EQ(decodeInParallel(runnableDigits()), 0u);
 }
 
+// Eight threads decode DAB frames of many lengths, up to the longest, between
+// deconvolve's frames, each in its own order, so that their workspaces grow at
+// different times under the others' decodes.
+TEST_F(Reentrancy, DabFramesOfEveryLengthFromEightThreadsAtOnce) {
+  const DabCase dab[] = {makeDabCase(library_, 'f', 1, 0, 1), longestDabCase(library_),
+                         makeDabCase(library_, 'u', 35, 0, 2), makeDabCase(library_, 'A', 1, 864, 3),
+                         makeDabCase(library_, 'A', 3, 48, 4), makeDabCase(library_, 'B', 2, 420, 5)};
+  const std::vector<Case> cases = makeCases(8, 9);
+  std::atomic<unsigned> wrong{0};
+  std::vector<std::thread> threads;
+  for (unsigned d = 0; d < 8; ++d)
+    threads.emplace_back([&, d] {
+      for (unsigned r = 0; r < 12; ++r) {
+        if (!dabDecodesAsBefore(library_, dab[(d + r) % 6])) ++wrong;
+        if (!decodesLikeTheModel(library_.deconvolve, cases[(d + r) % 8])) ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0u);
+}
+
 // A frame decoded on a thread of its own with the given stack.
 struct ThreadDecode {
   ViterbiDeconvolveFunction deconvolve;
@@ -235,6 +291,34 @@ TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
   expectLittleGrowth(before, after);
 }
 
+// A thread whose workspace dabDecode made larger for the longest frame gives it
+// back when it ends (about 1.75 MiB each, 1.7 GiB over 1000 threads), and the
+// block it replaced went when it grew.
+TEST_F(Reentrancy, GrownWorkspacesOfEndedThreadsAreReleased) {
+  const std::vector<Case> cases = makeCases(4, 19);
+  const DabCase longest = longestDabCase(library_);
+  auto oneThreadEach = [&](unsigned threads) {
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < threads; i += 8) {
+      std::thread batch[8];
+      bool right[8] = {};
+      for (unsigned k = 0; k < 8; ++k)
+        batch[k] = std::thread([&, k] {
+          right[k] = decodesLikeTheModel(library_.deconvolve, cases[3]) && dabDecodesAsBefore(library_, longest) &&
+                     decodesLikeTheModel(library_.deconvolve, cases[k % 4]);
+        });
+      for (unsigned k = 0; k < 8; ++k) batch[k].join(), wrong += !right[k];
+    }
+    return wrong;
+  };
+  EXPECT_EQ(oneThreadEach(64), 0u);  // the allocators' caches settle
+  const size_t before = platform::residentMemoryBytes();
+  ASSERT_GT(before, 0u);
+  EXPECT_EQ(oneThreadEach(1000), 0u);
+  const size_t after = platform::residentMemoryBytes();
+  expectLittleGrowth(before, after);
+}
+
 TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
   library_.release();
   const std::vector<Case> cases = makeCases(4, 13);
@@ -265,15 +349,23 @@ TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
   expectLittleGrowth(before, after);
 }
 
-// Threads that decode once and are still alive when the library is unloaded, as
-// in a thread pool of a host that reloads it: the unload gives their workspaces
-// back, and their ending afterwards reaches nothing of the library.
+// Threads that decode and are still alive when the library is unloaded, as in a
+// thread pool of a host that reloads it: the unload gives their workspaces back,
+// those that dabDecode made larger too, and their ending afterwards reaches
+// nothing of the library.
 TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   library_.release();
   std::mt19937 rng(17);
   Case c{VITERBI_MAX_FRAME_BITS, model::noisyFrame(VITERBI_MAX_FRAME_BITS, 40.0, rng).symbols,
          std::vector<uint8_t>(VITERBI_MAX_FRAME_BITS / 8), {}};
   model::decode(c.frameBits, c.symbols.data(), c.expected.data());
+  DabCase longest{};
+  {
+    Library library;
+    ASSERT_TRUE(library.load());
+    longest = longestDabCase(library);
+    library.release();
+  }
   auto round = [&] {
     constexpr unsigned threads = 32;
     std::atomic<unsigned> decodedCount{0}, wrong{0};
@@ -282,8 +374,9 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
     if (!library.load()) return threads;
     std::vector<std::thread> pool;
     for (unsigned k = 0; k < threads; ++k)
-      pool.emplace_back([&] {
+      pool.emplace_back([&, k] {
         if (!decodesLikeTheModel(library.deconvolve, c)) ++wrong;
+        if (k % 2 == 1 && !dabDecodesAsBefore(library, longest)) ++wrong;
         ++decodedCount;
         while (!unloaded.load()) std::this_thread::yield();
       });
@@ -298,7 +391,8 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   ASSERT_GT(before, 0u);
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
-  // Twelve rounds of 32 workspaces filled by the longest frame would hold 54 MiB.
+  // Twelve rounds of 32 workspaces filled by the longest frame would hold 54 MiB,
+  // and of the 16 that dabDecode made larger 336 MiB more.
   expectLittleGrowth(before, after);
 }
 

@@ -43,10 +43,9 @@ using Vec = uint8x16_t;
 
 constexpr unsigned stepRecordBytes = 8;  // bm of the eight code words of a step
 constexpr unsigned recordBlockSteps = 16;  // steps per branch-metric block
-// Every record of the longest frame in whole blocks, and the eight bytes past the
-// last one that a step's 16-byte load of its record reads.
-static_assert(stepRecordBytes * (maxSteps + recordBlockSteps) + 8 <= Workspace::scratchBytes,
-              "records fit the scratch");
+// Every record of the frame in whole blocks, and the eight bytes past the last one
+// that a step's 16-byte load of its record reads.
+static_assert(recordsFitScratch(stepRecordBytes, recordBlockSteps, 8), "records fit the scratch");
 
 // The code-word weight of a state bit: flipping bit b of j changes j's code word
 // by weightOf(b).

@@ -227,8 +227,7 @@ struct PreciseOpsNeon {
 
 // The last batch of a block may be a padded one, written whole.
 static_assert(PreciseKernel<PreciseOpsNeon>::blockSteps % recordBatch == 0, "blocks of whole batches");
-static_assert(2 * PreciseOpsNeon::recordWords * (maxSteps + recordBatch) <= Workspace::scratchBytes,
-              "a frame's records fit the scratch");
+static_assert(recordsFitScratch(2 * PreciseOpsNeon::recordWords, recordBatch), "a frame's records fit the scratch");
 
 #if !defined(VITERBI_NEON_EMULATED)
 // Decisions of group g at bits 16 g ..: eight of even successors, eight of odd (the

@@ -12,7 +12,7 @@ int32_t decodeFrame(const Variant& variant, Workspace& workspace, int32_t* symbo
                     const int32_t* received, uint8_t* outputBits, uint32_t* channelBitErrors) {
   // The decoder clamps the symbols itself.
   depuncture<false>(profile, received, symbols);
-  if (decodePreciseWith(variant, workspace, profile.frameBits, symbols, outputBits) != 0) return 1;
+  if (decodeLongPreciseWith(variant, workspace, profile.frameBits, symbols, outputBits) != 0) return 1;
   // Counted on the bits as they were sent, before the dispersal comes off.
   if (channelBitErrors) *channelBitErrors = dab::channelBitErrors(profile, received, outputBits);
   disperse(outputBits, profile.frameBits);

@@ -6,7 +6,6 @@
 #include "energy_dispersal.h"
 #include "fib_check.h"
 #include "platform/export.h"
-#include "platform/platform.h"
 #include "profiles.h"
 #include "puncturing.h"
 #include "viterbi/thread_workspace.h"
@@ -57,18 +56,14 @@ LIBRARY_EXPORT int32_t dabDepuncture(const ViterbiDabProfile* profile, const int
 LIBRARY_EXPORT int32_t dabDecode(const ViterbiDabProfile* profile, const int32_t* received, uint32_t receivedCount,
                                  uint8_t* outputBits, uint32_t* channelBitErrors) {
   if (!usableFrame(profile, received, receivedCount) || !outputBits) return 1;
-  const size_t symbolBytes = symbolsOf(*profile) * sizeof(int32_t);
-  auto* symbols = static_cast<int32_t*>(platform::allocatePages(symbolBytes));
-  if (!symbols) return 1;
+  // The thread's workspace, with room for the depunctured frame.
   unsigned use = 0;
-  viterbi::Workspace* workspace = viterbi::beginWorkspaceUse(use);
-  int32_t status = 1;
-  if (workspace) {
-    status = decodeFrame(viterbi::activeVariant(), *workspace, symbols, *profile, received, outputBits,
-                         channelBitErrors);
-    viterbi::endWorkspaceUse(use);
-  }
-  platform::releasePages(symbols, symbolBytes);
+  int32_t* symbols = nullptr;
+  viterbi::Workspace* workspace = viterbi::beginWorkspaceUse(use, profile->frameBits + viterbi::tailSteps, &symbols);
+  if (!workspace) return 1;
+  const int32_t status =
+      decodeFrame(viterbi::activeVariant(), *workspace, symbols, *profile, received, outputBits, channelBitErrors);
+  viterbi::endWorkspaceUse(use);
   return status;
 }
 

@@ -125,18 +125,26 @@ uint32_t channelBitErrors(const ViterbiDabProfile& profile, const int32_t* recei
   const Lanes threshold = {127, 127, 127, 127};
   Lanes errors = {0, 0, 0, 0};  // minus the count in each lane
   const int32_t* in = received;
-  unsigned reg = 0, t = 0;
-  forEachPartStep(profile, [&](unsigned sent) {
-    const unsigned bit = (decodedBits[t / 8] >> (7 - t % 8)) & 1;
-    reg = ((reg << 1) | bit) & 127;
-    ++t;
-    errors += ((load(in) > threshold) ^ codeLanes.byRegister[reg]) & stepLanes.keep[sent];
-    in += sent;
-  });
+  // A part's eight steps of a vector are one byte of decoded bits: the register
+  // of step s of that byte is bits 7 - s .. 13 - s of the bits so far.
+  unsigned window = 0;
+  const uint8_t* byte = decodedBits;
+  for (unsigned i = 0; i < profile.partCount; ++i) {
+    const VectorSteps steps = stepsOf(puncturingVectors[profile.puncturing[i] - 1]);
+    for (uint32_t g = 4 * profile.blocks[i]; g > 0; --g) {
+      window = (window << 8) | *byte++;
+      for (unsigned s = 0; s < stepsOfVector; ++s) {
+        const Lanes code = codeLanes.byRegister[(window >> (7 - s)) & 127];
+        errors += ((load(in) > threshold) ^ code) & stepLanes.keep[steps.sent[s]];
+        in += steps.sent[s];
+      }
+    }
+  }
   uint32_t count = static_cast<uint32_t>(-(errors[0] + errors[1] + errors[2] + errors[3]));
   for (unsigned s = 0; s < tailSteps; ++s, in += tailStepSent) {
-    reg = (reg << 1) & 127;
-    for (unsigned k = 0; k < tailStepSent; ++k) count += static_cast<uint32_t>((in[k] > 127) != (codeLanes.byRegister[reg][k] != 0));
+    window <<= 1;
+    for (unsigned k = 0; k < tailStepSent; ++k)
+      count += static_cast<uint32_t>((in[k] > 127) != (codeLanes.byRegister[window & 127][k] != 0));
   }
   return count;
 }
