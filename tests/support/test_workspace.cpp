@@ -1,4 +1,5 @@
-// Test workspaces on the aligned heap.
+// Test workspaces on the aligned heap: one block, the decisions and then the
+// scratch, as the library lays out a thread's.
 #include "test_workspace.h"
 
 #include <cstdlib>
@@ -8,15 +9,12 @@
 namespace support {
 
 TestWorkspace::TestWorkspace(unsigned steps) {
-  auto* decisions = static_cast<uint64_t*>(platform::allocateAligned(sizeof(uint64_t) * steps, 64));
-  auto* scratch = static_cast<uint8_t*>(platform::allocateAligned(viterbi::scratchBytesFor(steps), 64));
-  if (!decisions || !scratch) abort();  // a test cannot go on without it
-  workspace = viterbi::Workspace{decisions, scratch, steps};
+  const size_t decisionBytes = (sizeof(uint64_t) * steps + 63) / 64 * 64;
+  auto* block = static_cast<uint8_t*>(platform::allocateAligned(decisionBytes + viterbi::scratchBytesFor(steps), 64));
+  if (!block) abort();  // a test cannot go on without it
+  workspace = viterbi::Workspace{reinterpret_cast<uint64_t*>(block), block + decisionBytes, steps};
 }
 
-TestWorkspace::~TestWorkspace() {
-  platform::freeAligned(workspace.decisions);
-  platform::freeAligned(workspace.scratch);
-}
+TestWorkspace::~TestWorkspace() { platform::freeAligned(workspace.decisions); }
 
 }  // namespace support

@@ -292,7 +292,7 @@ TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
 }
 
 // A thread whose workspace dabDecode made larger for the longest frame gives it
-// back when it ends (about 1.75 MiB each, 1.7 GiB over 1000 threads), and the
+// back when it ends (about 1.67 MiB each, 1.6 GiB over 1000 threads), and the
 // block it replaced went when it grew.
 TEST_F(Reentrancy, GrownWorkspacesOfEndedThreadsAreReleased) {
   const std::vector<Case> cases = makeCases(4, 19);
@@ -392,7 +392,7 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
   // Twelve rounds of 32 workspaces filled by the longest frame would hold 54 MiB,
-  // and of the 16 that dabDecode made larger 336 MiB more.
+  // and the 16 of each that dabDecode made larger 320 MiB more.
   expectLittleGrowth(before, after);
 }
 
