@@ -239,7 +239,7 @@ constexpr size_t smallStack = 256 * 1024;
 constexpr size_t smallStack = 64 * 1024;
 #endif
 
-TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
+TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrames) {
   std::mt19937 rng(3);
   Case c{9216, model::noisyFrame(9216, 40.0, rng).symbols, std::vector<uint8_t>(9216 / 8),
          std::vector<uint8_t>(9216 / 8)};
@@ -250,6 +250,19 @@ TEST_F(Reentrancy, AThreadWithA64KiBStackDecodesTheLongestFrame) {
     ASSERT_TRUE(platform::runOnNewThread(smallStack, decodeOnThread, &job));
     EXPECT_TRUE(job.right) << (precise ? "deconvolvePrecise" : "deconvolve");
   }
+  // dabDecode's longest frame too, in the workspace it grows on that thread.
+  struct DabJob {
+    const support::BoundLibrary* library;
+    DabCase frame;
+    bool right;
+  } dab{&library_, longestDabCase(library_), false};
+  ASSERT_TRUE(platform::runOnNewThread(
+      smallStack, [](void* arg) {
+        auto* job = static_cast<DabJob*>(arg);
+        job->right = dabDecodesAsBefore(*job->library, job->frame);
+      },
+      &dab));
+  EXPECT_TRUE(dab.right) << "dabDecode";
 }
 
 // Resident memory grows by far less than one workspace's touched pages per thread
