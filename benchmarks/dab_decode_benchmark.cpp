@@ -9,7 +9,7 @@
 // fresh_frames rows do). x_precise is dabDecode's total time over
 // deconvolvePrecise's: 1.10 means the DAB half costs a tenth of the decoder. A
 // frame beyond deconvolvePrecise's 9216 bits (eep-4B-855) times dabDecode alone.
-// One call before the timed ones lets the thread's workspace grow to the frame.
+// Untimed calls before the timed ones let the thread's workspace grow to the frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,9 +60,15 @@ void freshFrames(benchmark::State& state, ViterbiDabProfile profile, bool countE
   double dabSeconds = 0, preciseSeconds = 0;
   bool dabFirst = true;
   const bool alongside = profile.frameBits <= VITERBI_MAX_FRAME_BITS;
+  // Untimed calls first: the thread's workspace grows to the frame, and the
+  // processor's clock settles before the first row is timed.
   {
-    const std::vector<int32_t> warmUp(profile.transmittedBits, 127);
-    dabDecode(&profile, warmUp.data(), profile.transmittedBits, output.data(), nullptr);
+    const std::vector<int32_t> warmUp(profile.transmittedBits, 127), warmSymbols(symbolCount, 127);
+    for (int n = 0; n < 200; ++n) {
+      dabDecode(&profile, warmUp.data(), profile.transmittedBits, output.data(), nullptr);
+      if (alongside)
+        deconvolvePrecise(profile.frameBits, warmSymbols.data(), static_cast<int32_t>(symbolCount), output.data());
+    }
   }
   for (auto _ : state) {
     const dabtest::Transmission t = dabtest::transmit(profile, rng);
