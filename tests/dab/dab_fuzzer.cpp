@@ -6,7 +6,7 @@
 // a bound that holds every frame's code bits), so the sanitizer sees any stray
 // access; guard values after them must stay. A broken expectation aborts.
 //
-// Input: a form byte, then the profile (form 0: its 13 fields as they come;
+// Input: a form byte, then the profile (form 0: its 12 fields as they come;
 // 1: a table's profile; 2: parts of a few blocks made to agree), a byte that
 // may change one field by a little, the counts (each the frame's own plus a small
 // step, or any 32-bit number), then the received values as 16-bit numbers,
@@ -41,6 +41,10 @@ constexpr uint32_t maxFrameBits = VITERBI_DAB_MAX_FRAME_BITS;
 constexpr size_t bufferBound = size_t(1) << 20;  // more than any frame's code bits or symbols
 constexpr int32_t guardValue = -123456;
 constexpr uint8_t guardByte = 0x5A;
+// The profile's fields, all 32-bit: frameBits, transmittedBits, paddingBits,
+// partCount, blocks[4], puncturing[4].
+constexpr unsigned fieldCount = 12;
+static_assert(sizeof(ViterbiDabProfile) == fieldCount * sizeof(uint32_t), "the profile is its fields");
 
 // The rules, read apart from the library: parts 1..4 with blocks and a vector
 // 1..24 each, frameBits 32 x the blocks and at most the limit, transmittedBits the
@@ -62,8 +66,9 @@ ViterbiDabProfile profileFrom(Input& in) {
   ViterbiDabProfile p{};
   switch (in.byte() % 3) {
     case 0: {
-      uint32_t* fields = &p.frameBits;
-      for (int f = 0; f < 13; ++f) fields[f] = in.word();
+      uint32_t fields[fieldCount];
+      for (uint32_t& f : fields) f = in.word();
+      memcpy(&p, fields, sizeof p);
       break;
     }
     case 1: {
@@ -92,7 +97,12 @@ ViterbiDabProfile profileFrom(Input& in) {
     }
   }
   const uint8_t change = in.byte();
-  if (change & 1) (&p.frameBits)[(change >> 1) % 13] += static_cast<uint32_t>(static_cast<int8_t>(in.byte()));
+  if (change & 1) {
+    uint32_t fields[fieldCount];
+    memcpy(fields, &p, sizeof p);
+    fields[(change >> 1) % fieldCount] += static_cast<uint32_t>(static_cast<int8_t>(in.byte()));
+    memcpy(&p, fields, sizeof p);
+  }
   return p;
 }
 
