@@ -49,44 +49,33 @@ fi
 rm -f "$build.configure.log"
 cmake --build "$build" --target rs_check_fuzzer dab_fuzzer || { echo "fuzz-rs: build failed"; exit 1; }
 
-corpus=$build/rs-corpus
-artifacts=$build/rs-findings
-mkdir -p "$corpus" "$artifacts"
+# Runs one target over its corpus for the bounded time: fuzz NAME PROGRAM MAX_LEN TIMEOUT.
+fuzz() {
+  local name=$1 program=$2 max_len=$3 timeout=$4 log=$build/$1-fuzz.log status
+  echo "fuzz-rs: running the $name target for $seconds s"
+  "$build/bin/$program" "$build/$name-corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/$name-findings/" >"$log" 2>&1
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log"
+    echo "fuzz-rs: FINDING in the $name target (exit $status); inputs saved under $build/$name-findings, log in $log"
+    exit 1
+  fi
+  grep -E '^(Done|stat::)' "$log"
+}
+mkdir -p "$build/rs-corpus" "$build/rs-findings" "$build/dab-corpus" "$build/dab-findings"
+
 # Error-free seeds (all zeros is a codeword) at the sizes where the blocks of 16
 # codewords change shape.
 for s in 1 2 12 15 16 17 24 33 64; do
-  [ -f "$corpus/zeros-$s" ] || head -c $((120 * s)) /dev/zero >"$corpus/zeros-$s"
+  [ -f "$build/rs-corpus/zeros-$s" ] || head -c $((120 * s)) /dev/zero >"$build/rs-corpus/zeros-$s"
 done
+fuzz rs rs_check_fuzzer 7680 10
 
-echo "fuzz-rs: running for $seconds s"
-log=$build/rs-fuzz.log
-"$build/bin/rs_check_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=7680 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
-status=$?
-if [ "$status" -ne 0 ]; then
-  cat "$log"
-  echo "fuzz-rs: FINDING (exit $status); inputs saved under $artifacts, log in $log"
-  exit 1
-fi
-grep -E '^(Done|stat::)' "$log"
-
-# The DAB target: seeds of each profile form (dab_fuzzer.cpp): a UEP row, an EEP
-# level, an FIC mode and parts made to agree, with good counts and a few values.
-corpus=$build/dab-corpus
-artifacts=$build/dab-findings
-mkdir -p "$corpus" "$artifacts"
+# The DAB target: seeds of each profile form (dab_fuzzer.cpp): an FIC mode, a UEP
+# row, an EEP level and parts made to agree, with good counts and a few values.
 for seed in 0123000000000000ff7f8000 0124050a000000002c01d4fe 0125020000000000ff00 02030510170a0c030000fe00; do
-  [ -f "$corpus/seed-$seed" ] || printf "$(sed -E 's/(..)/\\x\1/g' <<<"$seed")" >"$corpus/seed-$seed"
+  [ -f "$build/dab-corpus/seed-$seed" ] || printf "$(sed -E 's/(..)/\\x\1/g' <<<"$seed")" >"$build/dab-corpus/seed-$seed"
 done
-echo "fuzz-rs: running the DAB target for $seconds s"
-log=$build/dab-fuzz.log
-"$build/bin/dab_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
-status=$?
-if [ "$status" -ne 0 ]; then
-  cat "$log"
-  echo "fuzz-rs: DAB FINDING (exit $status); inputs saved under $artifacts, log in $log"
-  exit 1
-fi
-grep -E '^(Done|stat::)' "$log"
+fuzz dab dab_fuzzer 4096 20
 echo "fuzz-rs: passed, no finding in $seconds s for each target"

@@ -632,7 +632,7 @@ def check_noiseless(folder, pattern, rate, bits, points=("--from", "25", "--to",
     check_svg(folder, order, points, bits)
 
 
-def check_precise_agrees(folder, pattern, db):
+def check_precise_agrees(folder, pattern, db, protection=None):
     """deconvolvePrecise against the unquantised decoder on the same frames: at most 5
     percent more frame errors, beyond chance. The decoders see the same frames, so the
     difference of their frame-error counts is the difference of the frames only one
@@ -640,19 +640,24 @@ def check_precise_agrees(folder, pattern, db):
     square root of their sum. Four of those are allowed besides the 5 percent, which
     a decoder as good as the bar fails by chance about once in 30000 (and the seeds
     are fixed, so the outcome is the same on every run). It is also never worse than
-    the reference beyond the same allowance."""
-    arguments = ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000", "--bits", "3072",
-                 "--seed", "5"]
-    if pattern:
-        arguments += ["--puncture", pattern]
-    out, order, points = sweep(folder, arguments)
+    the reference beyond the same allowance. With a DAB profile (`protection`) the
+    precise decoder is dabDecode's, and the two libraries' deconvolve decode the
+    profile's frames bit for bit alike."""
+    arguments = ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000", "--seed", "5"]
+    if protection:
+        arguments += ["--protection", protection]
+    else:
+        arguments += ["--bits", "3072"] + (["--puncture", pattern] if pattern else [])
+    out, order, points = sweep(folder, arguments, PROFILES[protection][0] if protection else None)
+    if protection:
+        expect(points[db]["reference"][2:5] == points[db]["under_test"][2:5], "libraries differ at %g dB" % db)
     precise = counts(points, db, "under_test_precise")[2]
     unquantised = counts(points, db, "unquantised")[2]
     reference = counts(points, db, "reference")[2]
     expect(min(precise, unquantised) >= 100, "too few frame errors at %g dB: %d, %d" % (db, precise, unquantised))
     allowed = 0.05 * unquantised + 4 * math.sqrt(precise + unquantised)
     expect(precise - unquantised <= allowed, "precise %d frame errors, unquantised %d at %g dB (%s)"
-           % (precise, unquantised, db, pattern))
+           % (precise, unquantised, db, protection or pattern))
     expect(precise - reference <= 4 * math.sqrt(precise + reference), "precise %d frame errors, reference %d"
            % (precise, reference))
 
@@ -679,25 +684,6 @@ def check_protection_noiseless(folder, name):
         expect("protection %s, %d code bits" % (name, sent) in f.read(), "the plot's title does not name %s" % name)
 
 
-def check_protection_noisy(folder, name, db):
-    """A profile where it begins to fail: the two libraries' deconvolve decode bit for
-    bit alike, and dabDecode's precise decoder lies within the bar of the unquantised
-    decoder and never behind the reference beyond chance (as check_precise_agrees)."""
-    bits, _ = PROFILES[name]
-    out, order, points = sweep(folder, ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000",
-                                        "--seed", "5", "--protection", name], bits)
-    expect(points[db]["reference"][2:5] == points[db]["under_test"][2:5], "libraries differ at %g dB" % db)
-    precise = counts(points, db, "under_test_precise")[2]
-    unquantised = counts(points, db, "unquantised")[2]
-    reference = counts(points, db, "reference")[2]
-    expect(min(precise, unquantised) >= 100, "too few frame errors at %g dB: %d, %d" % (db, precise, unquantised))
-    allowed = 0.05 * unquantised + 4 * math.sqrt(precise + unquantised)
-    expect(precise - unquantised <= allowed, "precise %d frame errors, unquantised %d at %g dB (%s)"
-           % (precise, unquantised, db, name))
-    expect(precise - reference <= 4 * math.sqrt(precise + reference), "precise %d frame errors, reference %d"
-           % (precise, reference))
-
-
 def sweep_cases():
     return [
         ("protection fic-1 noiseless", lambda folder: check_protection_noiseless(folder, "fic-1")),
@@ -705,7 +691,7 @@ def sweep_cases():
         ("protection eep-3A-48 noiseless", lambda folder: check_protection_noiseless(folder, "eep-3A-48")),
         ("protection eep-1B-27 noiseless", lambda folder: check_protection_noiseless(folder, "eep-1B-27")),
         ("protection uep-0 noiseless", lambda folder: check_protection_noiseless(folder, "uep-0")),
-        ("protection uep-35 at 4 dB", lambda folder: check_protection_noisy(folder, "uep-35", 4.0)),
+        ("protection uep-35 at 4 dB", lambda folder: check_precise_agrees(folder, None, 4.0, "uep-35")),
         ("short sweep", check_short_sweep),
         ("benchmark line", check_benchmark_line),
         ("noiseless", lambda folder: check_noiseless(folder, None, "rate 1/4", 3072)),

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -282,26 +283,32 @@ void expectLittleGrowth(size_t before, size_t after) {
   EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
 }
 
+// `threads` short-lived threads, eight at a time, each running `decode` (its index
+// in the batch given) once; then the resident size before and after as many more.
+// Returns the number of wrong decodes.
+unsigned oneThreadEach(unsigned threads, const std::function<bool(unsigned)>& decode) {
+  unsigned wrong = 0;
+  for (unsigned i = 0; i < threads; i += 8) {
+    std::thread batch[8];
+    bool right[8] = {};
+    for (unsigned k = 0; k < 8; ++k) batch[k] = std::thread([&, k] { right[k] = decode(k); });
+    for (unsigned k = 0; k < 8; ++k) batch[k].join(), wrong += !right[k];
+  }
+  return wrong;
+}
+
+void expectThreadsGiveBack(unsigned settle, unsigned threads, const std::function<bool(unsigned)>& decode) {
+  EXPECT_EQ(oneThreadEach(settle, decode), 0u);  // the allocators' caches settle
+  const size_t before = platform::residentMemoryBytes();
+  ASSERT_GT(before, 0u);
+  EXPECT_EQ(oneThreadEach(threads, decode), 0u);
+  expectLittleGrowth(before, platform::residentMemoryBytes());
+}
+
 TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
   const std::vector<Case> cases = makeCases(4, 11);
   const Case& frame = cases[3];  // 3072 bits
-  auto oneThreadEach = [&](unsigned threads) {
-    unsigned wrong = 0;
-    for (unsigned i = 0; i < threads; i += 8) {
-      std::thread batch[8];
-      bool right[8] = {};
-      for (unsigned k = 0; k < 8; ++k)
-        batch[k] = std::thread([&, k] { right[k] = decodesLikeTheModel(library_.deconvolve, frame); });
-      for (unsigned k = 0; k < 8; ++k) batch[k].join(), wrong += !right[k];
-    }
-    return wrong;
-  };
-  EXPECT_EQ(oneThreadEach(200), 0u);  // the allocators' caches settle
-  const size_t before = platform::residentMemoryBytes();
-  ASSERT_GT(before, 0u);
-  EXPECT_EQ(oneThreadEach(10000), 0u);
-  const size_t after = platform::residentMemoryBytes();
-  expectLittleGrowth(before, after);
+  expectThreadsGiveBack(200, 10000, [&](unsigned) { return decodesLikeTheModel(library_.deconvolve, frame); });
 }
 
 // A thread whose workspace dabDecode made larger for the longest frame gives it
@@ -310,26 +317,10 @@ TEST_F(Reentrancy, WorkspacesOfEndedThreadsAreReleased) {
 TEST_F(Reentrancy, GrownWorkspacesOfEndedThreadsAreReleased) {
   const std::vector<Case> cases = makeCases(4, 19);
   const DabCase longest = longestDabCase(library_);
-  auto oneThreadEach = [&](unsigned threads) {
-    unsigned wrong = 0;
-    for (unsigned i = 0; i < threads; i += 8) {
-      std::thread batch[8];
-      bool right[8] = {};
-      for (unsigned k = 0; k < 8; ++k)
-        batch[k] = std::thread([&, k] {
-          right[k] = decodesLikeTheModel(library_.deconvolve, cases[3]) && dabDecodesAsBefore(library_, longest) &&
-                     decodesLikeTheModel(library_.deconvolve, cases[k % 4]);
-        });
-      for (unsigned k = 0; k < 8; ++k) batch[k].join(), wrong += !right[k];
-    }
-    return wrong;
-  };
-  EXPECT_EQ(oneThreadEach(64), 0u);  // the allocators' caches settle
-  const size_t before = platform::residentMemoryBytes();
-  ASSERT_GT(before, 0u);
-  EXPECT_EQ(oneThreadEach(1000), 0u);
-  const size_t after = platform::residentMemoryBytes();
-  expectLittleGrowth(before, after);
+  expectThreadsGiveBack(64, 1000, [&](unsigned k) {
+    return decodesLikeTheModel(library_.deconvolve, cases[3]) && dabDecodesAsBefore(library_, longest) &&
+           decodesLikeTheModel(library_.deconvolve, cases[k % 4]);
+  });
 }
 
 TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
