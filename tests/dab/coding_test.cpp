@@ -46,6 +46,15 @@ uint32_t channelErrorsByHand(const ViterbiDabProfile& profile, const std::vector
   return errors;
 }
 
+// The mother code's symbols by the transmitter's flags: the received values in
+// order where sent, clamped, 127 elsewhere.
+std::vector<int32_t> depuncturedByHand(const ViterbiDabProfile& profile, const std::vector<int32_t>& received) {
+  std::vector<int32_t> symbols;
+  size_t next = 0;
+  for (uint8_t sent : sentFlags(profile)) symbols.push_back(sent ? clamped(received[next++]) : 127);
+  return symbols;
+}
+
 using Depuncturing = DabTest;
 using RoundTrip = DabTest;
 
@@ -62,12 +71,9 @@ TEST_F(Depuncturing, PutsEverySentValueInItsPlace) {
     ASSERT_EQ(dab.dabDepuncture(&p, received.data(), p.transmittedBits, symbols.data(), count), 0) << np.name;
     const std::vector<uint8_t> flags = sentFlags(p);
     ASSERT_EQ(flags.size(), count) << np.name;
-    uint32_t next = 0;
-    for (uint32_t n = 0; n < count; ++n) {
-      const int32_t expected = flags[n] ? clamped(received[next++]) : 127;
-      ASSERT_EQ(symbols[n], expected) << np.name << ", symbol " << n;
-    }
-    EXPECT_EQ(next + p.paddingBits, p.transmittedBits) << np.name;
+    ASSERT_EQ(std::count(flags.begin(), flags.end(), 1) + p.paddingBits, p.transmittedBits) << np.name;
+    const std::vector<int32_t> expected = depuncturedByHand(p, received);
+    for (uint32_t n = 0; n < count; ++n) ASSERT_EQ(symbols[n], expected[n]) << np.name << ", symbol " << n;
     for (uint32_t n = count; n < symbols.size(); ++n) ASSERT_EQ(symbols[n], -1000) << np.name << " wrote past";
   }
 }
@@ -118,11 +124,7 @@ TEST_F(RoundTrip, NoisyFramesAsDepuncturingAndDeconvolvePrecise) {
     uint32_t errors = 0;
     ASSERT_EQ(dab.dabDecode(&p, received.data(), p.transmittedBits, output.data(), &errors), 0) << np.name;
 
-    std::vector<int32_t> symbols(4 * (p.frameBits + 6));
-    ASSERT_EQ(dab.dabDepuncture(&p, received.data(), p.transmittedBits, symbols.data(),
-                                static_cast<uint32_t>(symbols.size())),
-              0)
-        << np.name;
+    const std::vector<int32_t> symbols = depuncturedByHand(p, received);
     std::vector<uint8_t> precise(p.frameBits / 8);
     if (p.frameBits <= VITERBI_MAX_FRAME_BITS) {
       ASSERT_EQ(
