@@ -64,7 +64,10 @@ endfunction()
 # SIMDe does the lane arithmetic of signed lanes in C (an epi16 add is a vector of
 # short plus a vector of short) where the instructions it stands for wrap, and the
 # kernels count on that (the precise ones compare 16-bit metrics modulo 2^16): so
-# these files, and only these, are built with defined wrap.
+# these files, and only these, are built with defined wrap. clang reports every
+# function of theirs that passes SIMDe's stand-in for a 512-bit register by value
+# (without AVX-512 such a call passes it otherwise): all of them are internal to
+# the file, so no call goes between code built with and without the flags.
 function(project_emulated_isa_sources target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ISA" "SOURCES")
   target_sources(${target} PRIVATE ${arg_SOURCES})
@@ -72,7 +75,8 @@ function(project_emulated_isa_sources target)
   foreach(source ${arg_SOURCES})
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     get_filename_component(name ${source} NAME)
-    set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS -fwrapv -fno-lto)
+    set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS -fwrapv -fno-lto
+      $<$<CXX_COMPILER_ID:Clang>:-Wno-psabi>)
     set_property(TARGET ${target} APPEND PROPERTY VITERBI_ISA_SOURCES "${name}=${arg_ISA}")
   endforeach()
 endfunction()

@@ -23,9 +23,13 @@ function(project_shared_library target)
     string(APPEND map "  local:\n    *;\n};\n")
     file(WRITE ${exports_dir}/${target}.map "${map}")
     # GCC's helpers (32-bit ARM calls one for every integer division) come from its
-    # static library, so the library needs the C library alone.
+    # static library, so the library needs the C library alone. The C++ driver
+    # links the C++ runtime and libm into everything; --as-needed records only the
+    # libraries the library calls into, as Debian's GCC does by default and clang
+    # does not.
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined -Wl,--gc-sections -static-libgcc)
+      -Wl,--version-script=${exports_dir}/${target}.map -Wl,--no-undefined -Wl,--gc-sections -static-libgcc
+      -Wl,--as-needed)
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports_dir}/${target}.map)
   endif()
 endfunction()

@@ -32,7 +32,9 @@ bool decodesForReal = false;
 const uint32_t frameSizes[4] = {768, 1536, 2304, 3072};
 long callsBySize[4] = {0, 0, 0, 0};
 long badCalls = 0;
-volatile int32_t symbolSum = 0;
+#if defined(FAKE_REFERENCE) && defined(FAKE_WITH_DECONVOLVE)
+volatile int32_t symbolSum = 0;  // the reference's reads are summed into it, so that they are made
+#endif
 
 #ifdef FAKE_REFERENCE
 const char* const deconvolvePrefix = "reference ";

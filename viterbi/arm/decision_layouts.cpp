@@ -3,6 +3,11 @@
 
 namespace viterbi {
 
-constexpr TracebackTable neonLayout = makeTracebackTable(neon_layout::layouts, neon_layout::decisionBitOf);
+namespace {
+constexpr neon_layout::DecisionBits neonDecisionBits = neon_layout::makeDecisionBits();
+}  // namespace
+
+constexpr TracebackTable neonLayout = makeTracebackTable(
+    neon_layout::layouts, [](unsigned layout, unsigned state) -> unsigned { return neonDecisionBits.bit[layout][state]; });
 
 }  // namespace viterbi

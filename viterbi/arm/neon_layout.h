@@ -74,15 +74,23 @@ constexpr unsigned registerOf(unsigned layout, unsigned high, unsigned g) {
 // and 2i + 1 into byte i of the word (lane 2i in its low half).
 constexpr unsigned wordBitOf(unsigned mask, unsigned lane) { return 8 * (lane >> 1) + 4 * (lane & 1) + 3 - mask; }
 
-// The bit of a step's decision word with this layout that holds the decision of
-// successor `state`.
-constexpr unsigned decisionBitOf(unsigned layout, unsigned state) {
-  for (unsigned g = 0; g < 2; ++g)
-    for (unsigned lane = 0; lane < 16; ++lane) {
-      const unsigned j = stateAt(layout, registerOf(layout, 0, g), lane);
-      if ((2 * j & 63) == (state & ~1u)) return wordBitOf(2 * g + (state & 1), lane);
-    }
-  return 64;
+// The bit of a step's decision word with each layout that holds the decision of
+// each successor state: successors 2j and 2j + 1 of the butterfly in group g,
+// lane `lane` (predecessor j with state bit 5 clear) lie in masks 2 g and 2 g + 1.
+// Worked out once per lane, so that a table built from it is cheap to evaluate.
+struct DecisionBits {
+  uint8_t bit[layouts][64];
+};
+constexpr DecisionBits makeDecisionBits() {
+  DecisionBits bits{};
+  for (unsigned layout = 0; layout < layouts; ++layout)
+    for (unsigned g = 0; g < 2; ++g)
+      for (unsigned lane = 0; lane < 16; ++lane) {
+        const unsigned j = stateAt(layout, registerOf(layout, 0, g), lane);
+        for (unsigned x = 0; x < 2; ++x)
+          bits.bit[layout][(2 * j + x) & 63] = static_cast<uint8_t>(wordBitOf(2 * g + x, lane));
+      }
+  return bits;
 }
 
 }  // namespace neon_layout

@@ -146,12 +146,10 @@ struct PreciseOps256 {
   }
 };
 
-using Kernel = PreciseKernel<PreciseOps256>;
-constexpr TracebackTable cycling16Table = makePreciseTracebackTable<Kernel>();
-
 }  // namespace
 
 #ifndef VITERBI_CHAIN_TESTING  // the chain-testing copy shares the shipped one's table
+constexpr TracebackTable cycling16Table = makePreciseTracebackTable<PreciseKernel<PreciseOps256>>();
 const TracebackTable preciseAvx2Layout = cycling16Table;
 #endif
 
