@@ -27,6 +27,9 @@ const CapabilityFragment armFragments[] = {{VITERBI_CAP_NEON, " NEON"}};
 const MeasuredVariant armVariants[] = {{VITERBI_DIGIT_PORTABLE, "portable", 0},
                                        {VITERBI_DIGIT_NEON, "NEON", VITERBI_CAP_NEON}};
 
+// A family without a vector kernel: the portable variant is all the library has.
+const MeasuredVariant otherVariants[] = {{VITERBI_DIGIT_PORTABLE, "portable", 0}};
+
 }  // namespace
 
 const ProcessorFamily x86Family = {"Instruction sets: SSE2", x86Fragments, sizeof x86Fragments / sizeof x86Fragments[0],
@@ -35,5 +38,8 @@ const ProcessorFamily x86Family = {"Instruction sets: SSE2", x86Fragments, sizeo
 const ProcessorFamily armFamily = {"Instruction sets:", armFragments, sizeof armFragments / sizeof armFragments[0],
                                    " none", armVariants, sizeof armVariants / sizeof armVariants[0],
                                    VITERBI_DIGIT_NEON};
+// No GetCPUCaps bit means anything there.
+const ProcessorFamily otherFamily = {"Instruction sets: none", nullptr, 0, nullptr, otherVariants,
+                                     sizeof otherVariants / sizeof otherVariants[0], VITERBI_DIGIT_PORTABLE};
 
 }  // namespace bench

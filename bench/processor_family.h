@@ -28,13 +28,15 @@ struct ProcessorFamily {
   const char* bare;
   const MeasuredVariant* variants;
   size_t variantCount;
-  // The selection file's digits run from 0 to this one (x86 5, ARM 7); the
-  // benchmark reads and writes no other.
+  // The selection file's digits run from 0 to this one (x86 5, ARM 7, other 6);
+  // the benchmark reads and writes no other.
   int highestDigit;
 };
 
 extern const ProcessorFamily x86Family;  // "Instruction sets: SSE2, ..."; SSE2 .. AVX512F
 extern const ProcessorFamily armFamily;  // "Instruction sets: NEON"; portable, NEON
+// Every other processor (riscv64, ...): "Instruction sets: none"; portable.
+extern const ProcessorFamily otherFamily;
 
 // The family the benchmark is built for.
 const ProcessorFamily& thisFamily();

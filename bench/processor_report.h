@@ -18,8 +18,8 @@ void appendText(char* text, size_t size, const char* more);
 
 // The family's instruction-set line for the GetCPUCaps word. x86: "Instruction
 // sets: SSE2" followed by one fragment per set bit 0..7, lowest first; ARM:
-// "Instruction sets: NEON" for bit 8, else "Instruction sets: none". The other
-// bits mean nothing.
+// "Instruction sets: NEON" for bit 8, else "Instruction sets: none"; any other
+// family: "Instruction sets: none". The other bits mean nothing.
 void formatInstructionSets(const ProcessorFamily& family, int32_t cpuCaps, char* text, size_t size);
 // The same for the family the benchmark is built for.
 void formatInstructionSets(int32_t cpuCaps, char* text, size_t size);

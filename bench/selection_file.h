@@ -25,13 +25,13 @@ void composePath(char* path, const char* folder, const char* name);
 // folder exists, selectionPath its path (and its attributes are made normal).
 int findSelectionFolder(char* selectionPath);
 
-// 0..5 (ARM 0..7, the family's highest digit): byte 0 is that digit; -1: any other byte or an empty file; -2: the file
+// 0..5 (ARM 0..7, other families 0..6: the family's highest digit): byte 0 is that digit; -1: any other byte or an empty file; -2: the file
 // cannot be opened for reading and updating, or is no regular file (a FIFO, a
 // device, a folder), which is never read from.
 int readSelection(const char* path);
 
 // Writes byte 0: '0' + value, or 'x' for a negative value. Returns -1 for a value
-// above 5 (ARM 7; the file is not opened), 0 when the file cannot be opened for
+// above 5 (ARM 7, other families 6; the file is not opened), 0 when the file cannot be opened for
 // updating or is no regular file, 1 when the byte is written. Never creates or truncates the file.
 int writeSelection(const char* path, int value);
 

@@ -53,13 +53,29 @@ TEST(InstructionSets, NeonOrNoneOnArm) {
   }
 }
 
+// A family without a vector kernel names no instruction set, whatever the word,
+// and measures the portable variant alone.
+TEST(InstructionSets, NoneAndThePortableVariantElsewhere) {
+  for (int32_t caps : {0, 0x01, 0x3F, 0xFF, 0x100, -1}) {
+    char text[instructionSetTextSize];
+    formatInstructionSets(otherFamily, caps, text, sizeof text);
+    EXPECT_STREQ(text, "Instruction sets: none") << std::hex << caps;
+  }
+  ASSERT_EQ(otherFamily.variantCount, 1u);
+  EXPECT_EQ(otherFamily.variants[0].digit, VITERBI_DIGIT_PORTABLE);
+  EXPECT_STREQ(otherFamily.variants[0].name, "portable");
+  EXPECT_EQ(otherFamily.highestDigit, VITERBI_DIGIT_PORTABLE);
+}
+
 // The family the benchmark is built for, its variants in the order they are
 // measured, each digit within the selection file's digits.
 TEST(InstructionSets, TheBuiltFamilysWords) {
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(VITERBI_FAMILY_X86)
+  const ProcessorFamily& expected = x86Family;
+#elif defined(VITERBI_FAMILY_ARM)
   const ProcessorFamily& expected = armFamily;
 #else
-  const ProcessorFamily& expected = x86Family;
+  const ProcessorFamily& expected = otherFamily;
 #endif
   EXPECT_EQ(&thisFamily(), &expected);
   char built[instructionSetTextSize], family[instructionSetTextSize];

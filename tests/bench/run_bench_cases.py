@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, benchmark_variants, pipe_with_room, read_contract_header, windows_path  # noqa: E402
+from program_runner import FAMILIES, Target, benchmark_variants, pipe_with_room, read_contract_header, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -36,7 +36,7 @@ for fake in ["full", "without-initialize", "without-deconvolve", "without-getcpu
     parser.add_argument("--fake-" + fake, required=True)
 parser.add_argument("--wine-run", required=True)
 parser.add_argument("--console-event", help="Windows: the helper that sends a console control event (console_event.exe)")
-parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--family", choices=FAMILIES, default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
@@ -44,6 +44,7 @@ args = parser.parse_args()
 TARGET = Target(args.target, args.wine_run, args.emulator)
 WINDOWS = TARGET.windows
 ARM = args.family == "arm"
+OTHER = args.family == "other"  # no vector kernel: no instruction set, the portable variant
 LIBRARY = TARGET.library_file("viterbi")
 REFERENCE = TARGET.library_file("viterbi_vesk")
 PROGRAM = os.path.basename(args.bench)
@@ -66,12 +67,16 @@ FACTS = {"PROCESSOR_IDENTIFIER": IDENTIFIER, "PROCESSOR_LEVEL": LEVEL, "PROCESSO
 
 CONTRACT, GATES, DIGITS = read_contract_header()
 # The instruction-set line: its start, the printed fragment of each capability bit,
-# lowest bit first, and what stands for none (x86: nothing, SSE2 is always there).
+# lowest bit first, and what stands for none (x86: nothing, SSE2 is always there;
+# other families: none, whatever the word).
 # The variants the program measures in order: name, digit and the bits that gate it.
 VARIANTS = [(name, digit, gate) for name, digit, gate, _ in benchmark_variants(args.family)]
 if ARM:
     SETS_START, SETS_BARE = "Instruction sets:", " none"
     FRAGMENTS = [(CONTRACT["CAP_NEON"], " NEON")]
+elif OTHER:
+    SETS_START, SETS_BARE = "Instruction sets: none", ""
+    FRAGMENTS = []
 else:
     SETS_START, SETS_BARE = "Instruction sets: SSE2", ""
     FRAGMENTS = [(CONTRACT["CAP_" + cap], ", " + word) for cap, word in
@@ -213,6 +218,8 @@ def long_config(length):
 def cpuinfo_facts():
     if ARM:
         return arm_cpuinfo_facts()
+    if OTHER:
+        return "", "", ""  # the program has no means to identify such a processor
     facts = {}
     with open("/proc/cpuinfo") as info:
         for line in info:
@@ -361,7 +368,8 @@ def cases():
     # fake decodes for real there, so that a run lasts long enough to be caught.
     # Under Wine, SIGINT arrives as the console's Ctrl-C event; SIGTERM and SIGHUP end
     # a Windows program as TerminateProcess does, which no program can catch.
-    # On ARM the signals arrive while NEON, the second of two, is measured.
+    # On ARM the signals arrive while NEON, the second of two, is measured; on a
+    # family with the portable variant alone, while that one is.
     ending_caps = CONTRACT["CAP_NEON"] if ARM else 0x3F
     ending_digits = measured(ending_caps)
     interrupted = variant_output(ending_caps, ber=REFERENCE_BER, faster=False)
@@ -383,7 +391,7 @@ def cases():
     for name, ending, only in endings:
         c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x%X decode" % ending_caps,
                       selection=b"2abc", selection_after=b"2abc", any_ratio=True,
-                      interrupt=(ending, "initialize " + ending_digits[1]),
+                      interrupt=(ending, "initialize " + ending_digits[min(1, len(ending_digits) - 1)]),
                       status=CONTROL_C_EXIT if WINDOWS else -ending, only=only))
     c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x%X decode" % ending_caps,
                   selection=b"q", selection_after=b"x", any_ratio=True,

@@ -18,13 +18,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, benchmark_variants, windows_path  # noqa: E402
+from program_runner import FAMILIES, Target, benchmark_variants, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
 parser.add_argument("--prefix", required=True)
 parser.add_argument("--wine-run", required=True)
-parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--family", choices=FAMILIES, default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
 TARGET = Target(args.target, args.wine_run, args.emulator)

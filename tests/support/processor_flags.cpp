@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#if defined(__aarch64__) || defined(__arm__)
+#ifdef VITERBI_FAMILY_ARM
 #include <asm/hwcap.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,7 +16,7 @@
 
 namespace support {
 
-#if defined(__x86_64__)
+#if defined(VITERBI_FAMILY_X86)
 
 ProcessorFlags readProcessorFlags() {
   // The first processor's "flags" line; the kernel drops avx, avx2 and fma there
@@ -40,7 +40,7 @@ ProcessorFlags readProcessorFlags() {
           __builtin_cpu_supports("avx512vbmi") != 0, false, "compiler's detection"};
 }
 
-#elif defined(__aarch64__) || defined(__arm__)
+#elif defined(VITERBI_FAMILY_ARM)
 
 ProcessorFlags readProcessorFlags() {
   ProcessorFlags flags{};
@@ -71,13 +71,16 @@ ProcessorFlags readProcessorFlags() {
 
 #else
 
+// A family without a vector kernel: nothing to read, and nothing reported.
 ProcessorFlags readProcessorFlags() { return ProcessorFlags{}; }
 
 #endif
 
 unsigned expectedCaps(const ProcessorFlags& p) {
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(VITERBI_FAMILY_ARM)
   return p.neon ? VITERBI_CAP_NEON : 0;
+#elif !defined(VITERBI_FAMILY_X86)
+  return 0;  // no vector kernel, no bit
 #endif
   const bool runsSsse3 = p.sse3 && p.ssse3;
   const bool runsSse41 = runsSsse3 && p.sse41;

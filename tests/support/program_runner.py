@@ -54,6 +54,9 @@ def read_contract_header():
     return values, gates, digits
 
 
+# The processor families a build is for (cmake/processor_family.cmake): each has
+# its instruction-set words and variants in viterbi_bench.
+FAMILIES = ("x86", "arm", "other")
 # The instruction-set words of viterbi_bench's processor report, by capability bit.
 X86_WORDS = {"CAP_SSE3": "SSE3", "CAP_SSSE3": "SSSE3", "CAP_SSE41": "SSE4.1", "CAP_SSE42": "SSE4.2", "CAP_AVX": "AVX",
              "CAP_AVX2": "AVX2", "CAP_FMA3": "FMA3", "CAP_AVX512": "AVX512F+BW+VL"}
@@ -65,10 +68,12 @@ def benchmark_variants(family):
     measures them: (printed name, digit, gating bit or 0, the instruction-set word the
     report must list for it or None). Learned from the contract header: on x86 SSE2
     (which needs no bit) and every digit gated by an x86 bit; on ARM the portable
-    variant and NEON."""
+    variant and NEON; on any other family the portable variant alone."""
     values, gates, digits = read_contract_header()
     if family == "arm":
         return [("portable", values["DIGIT_PORTABLE"], 0, None), ("NEON", values["DIGIT_NEON"], values["CAP_NEON"], "NEON")]
+    if family == "other":
+        return [("portable", values["DIGIT_PORTABLE"], 0, None)]
     words = {values[cap]: word for cap, word in X86_WORDS.items()}
     variants = []
     for name, digit in sorted(digits.items(), key=lambda item: item[1]):

@@ -1,20 +1,26 @@
 // This build's variant digits, worst to best, for the tests of the selection.
 #include "variant_digits.h"
 
+#include <vector>
+
 #include "viterbi_contract.h"
 
 namespace support {
 
 namespace {
 
-// The family's own variants, worst to best, without the portable one.
-#if defined(__aarch64__) || defined(__arm__)
-constexpr int familyDigits[] = {VITERBI_DIGIT_NEON};
+// The family's own variants, worst to best, without the portable one (a family
+// without a vector kernel has no other).
+#if defined(VITERBI_FAMILY_X86)
+const std::vector<int> familyDigits = {VITERBI_DIGIT_SSE2, VITERBI_DIGIT_SSSE3, VITERBI_DIGIT_SSE41,
+                                       VITERBI_DIGIT_AVX,  VITERBI_DIGIT_AVX2,  VITERBI_DIGIT_AVX512F};
+constexpr int base = VITERBI_DIGIT_SSE2;
+#elif defined(VITERBI_FAMILY_ARM)
+const std::vector<int> familyDigits = {VITERBI_DIGIT_NEON};
 constexpr int base = VITERBI_DIGIT_PORTABLE;
 #else
-constexpr int familyDigits[] = {VITERBI_DIGIT_SSE2, VITERBI_DIGIT_SSSE3, VITERBI_DIGIT_SSE41,
-                                VITERBI_DIGIT_AVX,  VITERBI_DIGIT_AVX2,  VITERBI_DIGIT_AVX512F};
-constexpr int base = VITERBI_DIGIT_SSE2;
+const std::vector<int> familyDigits = {};
+constexpr int base = VITERBI_DIGIT_PORTABLE;
 #endif
 
 }  // namespace

@@ -5,9 +5,11 @@ or the Windows build under Wine.
 The program, our library and the reference library are copied into a folder of their
 own, with a local application-data folder beside them whose viterbi/viterbi.txt holds
 "2". The program runs there with standard input at end of file. Checked: exit status 0;
-one run per variant the printed instruction-set line lets run (SSE2 always; SSSE3,
+one run per variant the printed instruction-set line lets run (x86: SSE2 always; SSSE3,
 SSE4.1, AVX, AVX2 and AVX512F when listed, the last as AVX512F+BW+VL: six runs where
-GetCPUCaps sets bit 7), in that order; every run's BER line
+GetCPUCaps sets bit 7; ARM: the portable variant, then NEON when listed; any other
+family: the portable variant alone, and no x86 instruction set named anywhere off
+x86), in that order; every run's BER line
 the same as the reference's; the selection file put back to exactly b"2". The whole
 output goes into the log.
 """
@@ -19,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, benchmark_variants, windows_path  # noqa: E402
+from program_runner import FAMILIES, X86_WORDS, Target, benchmark_variants, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -27,7 +29,7 @@ parser.add_argument("--bench", required=True)
 parser.add_argument("--library", required=True)
 parser.add_argument("--reference", required=True)
 parser.add_argument("--wine-run", required=True)
-parser.add_argument("--family", choices=["x86", "arm"], default="x86", help="the processor family built for")
+parser.add_argument("--family", choices=FAMILIES, default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 args = parser.parse_args()
 TARGET = Target(args.target, args.wine_run, args.emulator)
@@ -38,9 +40,11 @@ PROGRAM = os.path.basename(args.bench)
 SELECTION = b"2"
 # Variants in the order the program measures them, with the instruction set that
 # must be listed for each (None: always measured), from the contract header. ARM's
-# line lists NEON or "none"; x86's starts with SSE2.
+# line lists NEON or "none", any other family's "none"; x86's starts with SSE2.
 VARIANTS = [(name, word) for name, _, _, word in benchmark_variants(args.family)]
-FIRST = None if args.family == "arm" else "SSE2"
+FIRST = "SSE2" if args.family == "x86" else None
+# Words that only an x86 build may print.
+X86_ONLY = re.compile(r"\b(%s)\b" % "|".join(re.escape(word) for word in ["SSE2"] + list(X86_WORDS.values())))
 
 
 def run(folder, appdata):
@@ -60,6 +64,8 @@ def check(output):
     listed = sets_line.group(1).split(", ")
     if FIRST and listed[0] != FIRST:
         problems.append("instruction sets do not start with %s: %r" % (FIRST, listed))
+    if args.family != "x86" and X86_ONLY.search(output):
+        problems.append("an x86 instruction set named off x86: %r" % X86_ONLY.search(output).group(0))
     expected = [name for name, needs in VARIANTS if needs is None or needs in listed]
 
     if "Inifile of" in output:
