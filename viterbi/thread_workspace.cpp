@@ -54,11 +54,14 @@ constexpr BlockLayout layoutFor(unsigned steps, bool withSymbols) {
   return layout;
 }
 
+// The two flags are words (0 or 1), not bools: GCC 12 makes an exchange of a
+// smaller atomic a call into libatomic on RISC-V, and the library links nothing
+// but the C library.
 platform::ThreadSlot slot;
-std::atomic<bool> slotOpen{false};
+std::atomic<uint32_t> slotOpen{0};
 
 WorkspaceBlock* blocks = nullptr;  // every thread's block, while listLocked is held
-std::atomic<bool> listLocked{false};
+std::atomic<uint32_t> listLocked{0};
 
 struct alignas(64) UseCounter {
   std::atomic<uint32_t> decodes{0};
@@ -67,7 +70,7 @@ constexpr unsigned useCounterCount = 8;
 UseCounter useCounters[useCounterCount];
 
 void lockList() {
-  while (listLocked.exchange(true, std::memory_order_acquire))
+  while (listLocked.exchange(1, std::memory_order_acquire))
     while (listLocked.load(std::memory_order_relaxed)) {
     }
 }
@@ -76,12 +79,12 @@ void lockList() {
 // process ending) would otherwise keep the unload waiting for ever.
 bool lockListWithin(unsigned long tries) {
   for (unsigned long i = 0; i < tries; ++i)
-    if (!listLocked.load(std::memory_order_relaxed) && !listLocked.exchange(true, std::memory_order_acquire))
+    if (!listLocked.load(std::memory_order_relaxed) && !listLocked.exchange(1, std::memory_order_acquire))
       return true;
   return false;
 }
 
-void unlockList() { listLocked.store(false, std::memory_order_release); }
+void unlockList() { listLocked.store(0, std::memory_order_release); }
 
 void unlink(WorkspaceBlock* block) {
   if (block->previous)
@@ -98,7 +101,7 @@ void releaseBlock(WorkspaceBlock* block) { platform::releasePages(block, block->
 void giveBack(void* value) {
   auto* block = static_cast<WorkspaceBlock*>(value);
   lockList();
-  const bool open = slotOpen.load(std::memory_order_relaxed);
+  const bool open = slotOpen.load(std::memory_order_relaxed) != 0;
   if (open) unlink(block);
   unlockList();
   if (open) releaseBlock(block);
@@ -115,7 +118,7 @@ WorkspaceBlock* newBlock(unsigned steps, bool withSymbols) {
   block->symbols = withSymbols ? reinterpret_cast<int32_t*>(base + layout.symbols) : nullptr;
   block->workspace = Workspace{reinterpret_cast<uint64_t*>(base + layout.decisions), base + layout.scratch, steps};
   lockList();
-  const bool open = slotOpen.load(std::memory_order_relaxed);
+  const bool open = slotOpen.load(std::memory_order_relaxed) != 0;
   if (open) {
     block->next = blocks;
     if (blocks) blocks->previous = block;
@@ -137,12 +140,12 @@ WorkspaceBlock* newBlock(unsigned steps, bool withSymbols) {
 
 bool openThreadWorkspaces() {
   const bool open = platform::createThreadSlot(slot, giveBack);
-  slotOpen.store(open, std::memory_order_seq_cst);
+  slotOpen.store(open ? 1 : 0, std::memory_order_seq_cst);
   return open;
 }
 
 void closeThreadWorkspaces() {
-  if (!slotOpen.exchange(false, std::memory_order_seq_cst)) return;
+  if (!slotOpen.exchange(0, std::memory_order_seq_cst)) return;
   platform::deleteThreadSlot(slot);
   if (!lockListWithin(1ul << 24)) return;
   WorkspaceBlock* all = blocks;
