@@ -6,8 +6,11 @@
 #   install-deps.sh arm      also the aarch64 and armhf cross compilers with their C
 #                            libraries, qemu-user to run their tests, GoogleTest's
 #                            sources, SIMDe, and llvm-19 (llvm-mca, for scripts/arm-cost.sh)
+#   install-deps.sh riscv64  also the riscv64 cross compiler with its C library,
+#                            qemu-user to run its tests, GoogleTest's sources, SIMDe
 #   install-deps.sh all      everything the test command needs: the above, clang
-#                            with its libFuzzer runtime for the fuzz run, SIMDe
+#                            (the clang presets) with its libFuzzer runtime for the
+#                            fuzz run, SIMDe
 set -eu
 packages=()
 need() {  # need COMMAND-OR-PATH PACKAGE
@@ -38,6 +41,12 @@ if [ "${1:-}" = arm ] || [ "${1:-}" = all ]; then
   need qemu-arm qemu-user
   # scripts/arm-cost.sh: LLVM 19 has a Neoverse N1 model (LLVM 14 gives it the Cortex-A57 model).
   need /usr/lib/llvm-19/bin/llvm-mca llvm-19
+  need /usr/include/simde/x86/sse2.h libsimde-dev
+fi
+if [ "${1:-}" = riscv64 ] || [ "${1:-}" = all ]; then
+  need riscv64-linux-gnu-g++ g++-riscv64-linux-gnu
+  need /usr/riscv64-linux-gnu/include/stdio.h libc6-dev-riscv64-cross
+  need qemu-riscv64 qemu-user
   need /usr/include/simde/x86/sse2.h libsimde-dev
 fi
 if [ "${1:-}" = all ]; then

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs every test: Linux release, Linux built as Debian builds its
-# packages (with link-time optimisation), Linux debug with ASan and UBSan, Linux
-# with ThreadSanitizer, the Windows build under Wine, and the ARM builds under
-# qemu-user: aarch64 on a Cortex-A72, armhf on a Cortex-A7 and again on a
-# Cortex-R5F, an ARMv7 without NEON; then the bounded fuzz run of the superframe
-# check. The two x86 Linux builds also run both libraries under qemu-x86_64 on
-# processors that stop at each instruction set, from SSE2 to AVX2 (label
-# "emulated").
-# Fails when any of them fails or when the Windows or ARM tests could not run.
+# Builds and runs every test: Linux release (with GCC and with clang), Linux built
+# as Debian builds its packages (with link-time optimisation), Linux debug with
+# ASan and UBSan, Linux with ThreadSanitizer, the Windows build under Wine, and the
+# cross builds under qemu-user: aarch64 on a Cortex-A72 (with GCC and with clang),
+# armhf on a Cortex-A7 and again on a Cortex-R5F, an ARMv7 without NEON, and
+# riscv64, a processor family without a vector kernel; then the bounded fuzz run
+# of the superframe check. The two x86 Linux builds also run both libraries under
+# qemu-x86_64 on processors that stop at each instruction set, from SSE2 to AVX2
+# (label "emulated").
+# Fails when any of them fails or when the Windows or emulated tests could not run.
 set -u
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all || exit 1
@@ -65,6 +66,7 @@ fi
 rm -rf "$probe"
 
 run_preset linux-release
+run_preset linux-clang
 # Link-time optimisation sees every file at once: a function compiled for one
 # instruction set must not end up on another's path, which only a processor
 # without that set shows (the "emulated" tests).
@@ -81,6 +83,7 @@ run_preset mingw-release
 # of the processor and take minutes each under qemu (the reference alone decodes
 # 51,000 frames without NEON); the benchmark with the real library stays.
 run_preset linux-aarch64
+run_preset linux-aarch64-clang
 if run_preset linux-armhf; then
   if cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-r5f >/dev/null; then
     ctest_extra=(-E '^(install_bench|bench_end_to_end_binding)$')
@@ -91,6 +94,9 @@ if run_preset linux-armhf; then
   fi
   cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-a7 >/dev/null || status=1
 fi
+# riscv64 has no vector kernel: viterbi runs its portable variant there, and the
+# reference its SSE2 code through SIMDe's plain C.
+run_preset linux-riscv64
 
 echo "=== fuzzing the superframe check"
 if FUZZ_REQUIRED=1 bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
