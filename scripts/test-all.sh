@@ -4,8 +4,8 @@
 # ASan and UBSan, Linux with ThreadSanitizer, the Windows build under Wine, and the
 # cross builds under qemu-user: aarch64 on a Cortex-A72 (with GCC and with clang),
 # armhf on a Cortex-A7 and again on a Cortex-R5F, an ARMv7 without NEON, and
-# riscv64, a processor family without a vector kernel; then the bounded fuzz run
-# of the superframe check. The two x86 Linux builds also run both libraries under
+# riscv64, a processor family without a vector kernel; then the bounded fuzz runs
+# of the superframe check, both decoders and the DAB functions. The two x86 Linux builds also run both libraries under
 # qemu-x86_64 on processors that stop at each instruction set, from SSE2 to AVX2
 # (label "emulated").
 # Fails when any of them fails or when the Windows or emulated tests could not run.
@@ -98,8 +98,15 @@ fi
 # reference its SSE2 code through SIMDe's plain C.
 run_preset linux-riscv64
 
-echo "=== fuzzing the superframe check"
-if FUZZ_REQUIRED=1 bash scripts/fuzz-rs.sh "${FUZZ_SECONDS:-60}"; then summary+=("fuzz: passed"); else summary+=("fuzz: FAILED"); status=1; failed=$((failed + 1)); fi
+# FUZZ_SECONDS: each target's run, default 60 s.
+for target in superframe decoders dab; do
+  echo "=== fuzzing: $target"
+  if FUZZ_REQUIRED=1 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build/fuzz "$target"; then
+    summary+=("fuzz $target: passed"); passed=$((passed + 1))
+  else
+    summary+=("fuzz $target: FAILED"); status=1; failed=$((failed + 1))
+  fi
+done
 
 echo
 printf '%s\n' "${summary[@]}"
