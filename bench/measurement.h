@@ -10,8 +10,14 @@
 namespace bench {
 
 constexpr int errorStageFrames = 1000;
-constexpr int warmUpCalls = 2500;
-constexpr int timedCalls = 10000;
+// The timing stage's calls at each bitrate. A test build of the program for
+// emulated processors divides them by BENCH_TIMING_DIVISOR (tests/CMakeLists.txt);
+// the program itself makes them all.
+#ifndef BENCH_TIMING_DIVISOR
+#define BENCH_TIMING_DIVISOR 1
+#endif
+constexpr int warmUpCalls = 2500 / BENCH_TIMING_DIVISOR;
+constexpr int timedCalls = 10000 / BENCH_TIMING_DIVISOR;
 constexpr int timingSizes = 4;
 // Bitrates of the timing stage, kbit/s: frameBits = 24 * bitrate.
 extern const int timingBitrates[timingSizes];

@@ -1,11 +1,19 @@
 // A stand-in for the library under test, built in several forms (FAKE_WITH_* say
 // which entry points it exports). Its settings come from "fake_caps.txt" in the
-// current folder: a capability word (strtoul base 0), optionally followed by
-// "decode" to decode for real with the reference decoder; otherwise every
-// output bit is 0. It appends what the benchmark calls to "fake_calls.log":
+// current folder: a capability word (strtoul base 0), then optionally
+//   decode    the error stage's frames (the calls of a run before its first one
+//             of another frame size) decoded for real with the reference
+//             decoder; otherwise, and in the timing stage, every output bit is 0;
+//   hold D    the first deconvolve call after an initialize that found the
+//             character D in the selection file logs "hold" and waits there,
+//             until the file "fake_release" appears in the current folder (at
+//             most ten minutes), so that a test can end the run at a known point
+//             mid-measurement.
+// It appends what the benchmark calls to "fake_calls.log":
 //   GetCPUCaps
 //   initialize <byte 0 of the selection file: a character, \xNN, empty or unopenable>
 //   deconvolve 768:<calls> 1536:<calls> 2304:<calls> 3072:<calls>[ bad:<calls>]
+//   hold
 // The deconvolve line sums the calls since the last line, by frame size; "bad"
 // counts calls with another size, a symbol count other than 4 * (frameBits + 6)
 // or buffers off a 64-byte boundary. It comes before each initialize and at unload.
@@ -29,6 +37,9 @@ namespace {
 
 int32_t capabilityWord = 0;
 bool decodesForReal = false;
+[[maybe_unused]] bool inErrorStage = true;  // no call of another frame size since the run began
+char holdSelection[32] = "";                // the selection that makes deconvolve wait, or none
+[[maybe_unused]] bool holdArmed = false;    // the last initialize found holdSelection
 const uint32_t frameSizes[4] = {768, 1536, 2304, 3072};
 long callsBySize[4] = {0, 0, 0, 0};
 long badCalls = 0;
@@ -83,6 +94,21 @@ void logDeconvolveCalls() {
   char* rest = nullptr;
   capabilityWord = static_cast<int32_t>(strtoul(text, &rest, 0));
   decodesForReal = strstr(rest, "decode") != nullptr;
+  if (const char* hold = strstr(rest, "hold ")) sscanf(hold + 5, "%31s", holdSelection);
+}
+
+// The wait that "hold" asks for: the run stays mid-measurement until the test
+// ends it, or lets it go on.
+[[maybe_unused]] void holdHere() {
+  holdArmed = false;
+  logLine("hold");
+  for (unsigned waited = 0; waited < 600000; waited += 10) {
+    if (FILE* release = fopen("fake_release", "rb")) {
+      fclose(release);
+      return;
+    }
+    platform::sleepMilliseconds(10);
+  }
 }
 
 // What byte 0 of the selection file holds right now.
@@ -121,6 +147,8 @@ FAKE_EXPORT int32_t initialize(void) {
   char line[64];
   snprintf(line, sizeof line, "initialize %s", selection);
   logLine(line);
+  inErrorStage = true;
+  holdArmed = holdSelection[0] != '\0' && strcmp(selection, holdSelection) == 0;
   return 1;
 }
 #endif
@@ -134,7 +162,9 @@ FAKE_EXPORT int32_t deconvolve(uint32_t frameBits, const int32_t* softSymbols, i
   for (uint32_t n = 0; n < 4 * (frameBits + 6); ++n) sum += softSymbols[n];
   symbolSum = sum;
 #else
-  if (decodesForReal) return vesk::decodeFrame(frameBits, softSymbols, outputBits);
+  if (holdArmed) holdHere();
+  if (frameBits != frameSizes[3]) inErrorStage = false;
+  if (decodesForReal && inErrorStage) return vesk::decodeFrame(frameBits, softSymbols, outputBits);
 #endif
   memset(outputBits, 0, (frameBits + 7) / 8);
   return 0;

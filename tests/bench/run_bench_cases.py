@@ -23,7 +23,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import FAMILIES, Target, benchmark_variants, pipe_with_room, read_contract_header, windows_path  # noqa: E402
+from program_runner import (FAMILIES, DeadlinePassed, Target, benchmark_variants, case_workers,  # noqa: E402
+                            pipe_with_room, read_contract_header, time_allowed, windows_path)
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -39,6 +40,9 @@ parser.add_argument("--console-event", help="Windows: the helper that sends a co
 parser.add_argument("--family", choices=FAMILIES, default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
+parser.add_argument("--timed-calls", type=int, default=10000,
+                    help="the timed calls a run makes at each bitrate (a test build of the program makes fewer)")
+parser.add_argument("--warm-up-calls", type=int, default=2500, help="the calls before them")
 args = parser.parse_args()
 
 TARGET = Target(args.target, args.wine_run, args.emulator)
@@ -103,12 +107,12 @@ def timing(under_test_faster):
 
 
 def reference_run(ber):
-    return ('Testing function "deconvolve" from %s with 10000 calls...\n' % REFERENCE
+    return ('Testing function "deconvolve" from %s with %d calls...\n' % (REFERENCE, args.timed_calls)
             + ber + timing(False) + SEPARATOR)
 
 
 def under_test_run(label, ber=ZERO_BER, faster=True):
-    return ('\nTesting function "deconvolve" (%s) from %s with 10000 calls...\n' % (label, LIBRARY)
+    return ('\nTesting function "deconvolve" (%s) from %s with %d calls...\n' % (label, LIBRARY, args.timed_calls)
             + ber + timing(faster))
 
 
@@ -130,8 +134,9 @@ def variant_output(caps, reference_ber=ZERO_BER, **kw):
     return BANNER + report(caps) + reference_run(reference_ber) + variant_runs(caps, **kw) + PROMPT
 
 
-# The fakes' call counts of one run: 1000 frames, then 2500 + 10000 calls per size.
-RUN_CALLS = "deconvolve 768:12500 1536:12500 2304:12500 3072:13500"
+# The fakes' call counts of one run: 1000 frames, then the warm-up and timed calls per size.
+TIMING_CALLS = args.warm_up_calls + args.timed_calls
+RUN_CALLS = "deconvolve 768:%d 1536:%d 2304:%d 3072:%d" % (TIMING_CALLS, TIMING_CALLS, TIMING_CALLS, 1000 + TIMING_CALLS)
 
 
 def auto_log(fake_reference=True):
@@ -174,13 +179,18 @@ class Case:
         self.facts, self.environment, self.only = facts, environment or {}, only
         self.any_ratio, self.prepare = any_ratio, prepare
         # status: the exit status expected, by default 1 on the failure paths (their
-        # messages) and 0 otherwise; interrupt: (ending, log line) to end the run
-        # once the fake's call log holds the line (the run is then mid-way): a
-        # signal, or under Wine a console event of CONSOLE_EVENTS, which the helper
-        # console_event sends, or READER_EXITS, the reader of standard output closing it.
+        # messages) and 0 otherwise; interrupt: (ending, digit) to end the run while
+        # the variant of that digit is measured: the fake holds in its first
+        # deconvolve call after the initialize that found the digit ("hold" in
+        # its settings), and once its call log says so the driver sends a signal,
+        # or under Wine a console event of CONSOLE_EVENTS, which the helper
+        # console_event sends, or closes standard output's reading end
+        # (READER_EXITS); then it lets the fake go on.
         if status is None:
             status = 1 if FAILURE_MESSAGE.search(output) else 0
         self.status, self.interrupt = status, interrupt
+        if interrupt:
+            self.caps += " hold " + interrupt[1]
         # redirect: a shell redirection of the program's standard output (">&-"); what
         # it prints then is not seen.
         self.redirect = redirect
@@ -364,15 +374,15 @@ def cases():
                   prepare=config_home_selection, only="linux"))
 
     # However the run ends short of a crash, the selection file gets its byte back: the
-    # signals arrive while the second variant is measured (digit 1 in the file). The
-    # fake decodes for real there, so that a run lasts long enough to be caught.
+    # signals arrive while the second variant is measured (digit 1 in the file), the
+    # fake holding in its first call of that run.
     # Under Wine, SIGINT arrives as the console's Ctrl-C event; SIGTERM and SIGHUP end
     # a Windows program as TerminateProcess does, which no program can catch.
     # On ARM the signals arrive while NEON, the second of two, is measured; on a
     # family with the portable variant alone, while that one is.
     ending_caps = CONTRACT["CAP_NEON"] if ARM else 0x3F
     ending_digits = measured(ending_caps)
-    interrupted = variant_output(ending_caps, ber=REFERENCE_BER, faster=False)
+    interrupted = variant_output(ending_caps)
     # Windows: Ctrl-Break, sent to the program by the helper as the console sends it.
     # Wine (8.0) itself never delivers it: GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT)
     # fails, and Ctrl+Break typed in a wineconsole window reaches no handler.
@@ -389,20 +399,20 @@ def cases():
     else:
         endings += [("sigterm", signal.SIGTERM, None), ("sighup", signal.SIGHUP, None)]
     for name, ending, only in endings:
-        c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x%X decode" % ending_caps,
-                      selection=b"2abc", selection_after=b"2abc", any_ratio=True,
-                      interrupt=(ending, "initialize " + ending_digits[min(1, len(ending_digits) - 1)]),
+        c.append(Case("%s_mid_measurement" % name, "ending", interrupted, caps="0x%X" % ending_caps,
+                      selection=b"2abc", selection_after=b"2abc",
+                      interrupt=(ending, ending_digits[min(1, len(ending_digits) - 1)]),
                       status=CONTROL_C_EXIT if WINDOWS else -ending, only=only))
-    c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x%X decode" % ending_caps,
-                  selection=b"q", selection_after=b"x", any_ratio=True,
-                  interrupt=(signal.SIGTERM, "initialize " + ending_digits[min(2, len(ending_digits) - 1)]),
+    c.append(Case("sigterm_mid_measurement_of_letter_q", "ending", interrupted, caps="0x%X" % ending_caps,
+                  selection=b"q", selection_after=b"x",
+                  interrupt=(signal.SIGTERM, ending_digits[min(2, len(ending_digits) - 1)]),
                   status=-signal.SIGTERM, only="linux"))
     # The reader of the report goes away while the first variant is measured
     # (`viterbi_bench | head -12`): natively SIGPIPE ends the run, with its status,
     # once the byte is back; Windows has no SIGPIPE, the run goes on with failing
     # writes and puts the byte back at its end.
     c.append(Case("reader_exits_mid_measurement", "ending", "", caps="0x%X" % ending_caps, selection=b"3",
-                  selection_after=b"3", interrupt=(READER_EXITS, "initialize " + ending_digits[0]),
+                  selection_after=b"3", interrupt=(READER_EXITS, ending_digits[0]),
                   status=1 if WINDOWS else -signal.SIGPIPE))
     # Standard output closed: the null device takes its place (under Wine the program
     # has a handle whose writes fail, a failure). Full: the report is lost, a failure.
@@ -427,8 +437,10 @@ def config_home_selection(settings):
 
 # --- Running a case -------------------------------------------------------------------
 
-# Seconds a run may take; a program that waits on the selection file fails here.
-TIMEOUT = 300
+# Seconds a run may take, and a signalled run after the signal; a program that
+# waits on the selection file fails here.
+TIMEOUT = time_allowed(60)
+ENDING_TIMEOUT = time_allowed(30)
 # The console events that console_event sends, by their numbers in wincon.h.
 CONSOLE_EVENTS = {"CTRL_BREAK_EVENT": 1}
 # The ending of a run whose standard output loses its reader.
@@ -529,8 +541,7 @@ def run_program(case, folder, environment):
         variables.update(case.facts)
     if not case.interrupt:
         return TARGET.run(PROGRAM, cwd=folder, environment=variables, redirect=case.redirect, timeout=TIMEOUT)
-    ending, line = case.interrupt
-    log_path = os.path.join(folder, "fake_calls.log")
+    ending = case.interrupt[0]
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         reader = None
         if ending == READER_EXITS:
@@ -550,25 +561,32 @@ def run_program(case, folder, environment):
         sent = False
         try:
             deadline = time.time() + TIMEOUT
-            while process.poll() is None and time.time() < deadline:
-                if os.path.exists(log_path) and line in open(log_path).read().split("\n"):
+            while process.poll() is None and not sent:
+                if time.time() > deadline:
+                    raise DeadlinePassed("deadline passed: the fake did not hold within %g s; its call log: %r"
+                                         % (TIMEOUT, call_log(folder)))
+                if "hold" in call_log(folder):
                     if ending in CONSOLE_EVENTS:
                         process.stdin.write(b"\n")
                         process.stdin.close()
                         sent = True
-                        break
-                    if reader is not None:
+                    elif reader is not None:
                         os.close(reader)
                         reader = None
                         sent = True
-                        break
-                    pid = TARGET.program_process(process, folder, PROGRAM)
-                    if pid is not None:
-                        os.kill(pid, ending)
-                        sent = True
-                        break
-                time.sleep(0.005)
-            process.wait(timeout=TIMEOUT)
+                    else:
+                        pid = TARGET.program_process(process, folder, PROGRAM)
+                        if pid is not None:
+                            os.kill(pid, ending)
+                            sent = True
+                time.sleep(0.01)
+            if sent:  # the fake goes on, for a run that the ending does not stop at once
+                open(os.path.join(folder, "fake_release"), "wb").close()
+            what, limit = ("the reader exited", TIMEOUT) if ending == READER_EXITS else ("the ending", ENDING_TIMEOUT)
+            try:
+                process.wait(timeout=limit)
+            except subprocess.TimeoutExpired:
+                raise DeadlinePassed("deadline passed: the program still ran %g s after %s" % (limit, what))
         finally:
             if reader is not None:
                 os.close(reader)
@@ -580,6 +598,15 @@ def run_program(case, folder, environment):
         if not sent:
             raise RuntimeError("the program ended before the signal could be sent: %r" % err.read())
         return process.returncode, out.read(), err.read()
+
+
+def call_log(folder):
+    """The lines of the fake's call log so far."""
+    path = os.path.join(folder, "fake_calls.log")
+    if not os.path.exists(path):
+        return []
+    with open(path) as log:
+        return log.read().split("\n")[:-1]
 
 
 def check(case):
@@ -619,11 +646,11 @@ def check(case):
             changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
             problems.append("settings changed: " + ", ".join(
                 "%s %r -> %r" % (k, before.get(k), after.get(k)) for k in changed))
-        log_path = os.path.join(folder, "fake_calls.log")
-        log = open(log_path).read().split("\n")[:-1] if os.path.exists(log_path) else []
+        log = call_log(folder)
         if case.interrupt:
-            if case.interrupt[1] not in log:
-                problems.append("call log %r lacks %r" % (log, case.interrupt[1]))
+            held = ["initialize " + case.interrupt[1], "hold"]
+            if not any(log[n:n + 2] == held for n in range(len(log))):
+                problems.append("call log %r lacks %r" % (log, held))
         elif log != case.log:
             problems.append("call log %r, expected %r" % (log, case.log))
         if problems and stderr:
@@ -641,8 +668,7 @@ def main():
         print("no case selected")
         return 1
     failures = 0
-    workers = max(2, min(8, os.cpu_count() or 2))
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+    with concurrent.futures.ThreadPoolExecutor(case_workers()) as pool:
         for case, problems, folder, seconds in pool.map(check, selected):
             if problems:
                 failures += 1

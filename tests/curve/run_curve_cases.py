@@ -35,7 +35,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, pipe_with_room  # noqa: E402
+from program_runner import Target, case_workers, pipe_with_room, time_allowed  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -77,7 +77,7 @@ def place(folder, libraries=(LIBRARY, REFERENCE)):
         shutil.copy2(sources[name], os.path.join(folder, name))
 
 
-def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeout=600, **popen):
+def run(folder, arguments, libraries=(LIBRARY, REFERENCE), redirect=None, timeout=None, **popen):
     place(folder, libraries)
     code, out, err = TARGET.run(PROGRAM, arguments, cwd=folder, redirect=redirect, timeout=timeout, **popen)
     return code, TARGET.text(out), TARGET.text(err)
@@ -139,7 +139,7 @@ MISSING = [
 def check_failure(folder, arguments, libraries, message, status):
     before = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     # At once: a program that works on the arguments first fails here.
-    code, out, err = run(folder, ["--frames", "10"] + arguments, libraries, timeout=60)
+    code, out, err = run(folder, ["--frames", "10"] + arguments, libraries, timeout=time_allowed(30))
     expect(code == status, "exit status %d, expected %d" % (code, status))
     expect(err == "viterbi_curve: %s\n" % message, "standard error %r, expected %r" % (err, message))
     expect(out == "", "standard output %r" % out)
@@ -258,7 +258,10 @@ def check_interrupted_run_keeps_files(folder, signal_number):
         pid = TARGET.program_process(process, folder, PROGRAM)
         expect(pid is not None, "no process of the program found")
         os.kill(pid, signal_number)
-        process.wait(timeout=60)
+        try:
+            process.wait(timeout=time_allowed(30))
+        except subprocess.TimeoutExpired:
+            raise Failure("deadline passed: the program still ran %g s after the signal" % time_allowed(30))
     finally:
         if process.poll() is None:
             process.kill()
@@ -292,7 +295,7 @@ def check_reader_exits(folder):
         os.close(read_end)
         read_end = None
         err = TARGET.text(seen + process.stderr.read())
-        process.wait(timeout=600)
+        process.wait(timeout=time_allowed(60))
     finally:
         for end in (read_end, write_end):
             if end is not None:
@@ -731,7 +734,7 @@ def main():
         cases += sweep_cases()
     failures = 0
     # Wine takes seconds to start a program: the cases run side by side.
-    with concurrent.futures.ThreadPoolExecutor(max(2, min(8, os.cpu_count() or 2))) as pool:
+    with concurrent.futures.ThreadPoolExecutor(case_workers()) as pool:
         for name, problem, folder in pool.map(attempt, cases):
             if problem:
                 failures += 1

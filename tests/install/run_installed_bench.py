@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import FAMILIES, Target, benchmark_variants, windows_path  # noqa: E402
+from program_runner import FAMILIES, Target, benchmark_variants, time_allowed, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -36,12 +36,14 @@ VARIANTS = [(name, word) for name, _, _, word in benchmark_variants(args.family)
 
 
 def run(folder, appdata):
+    # The reference and up to six variants, each 1000 frames and the timing stage.
+    timeout = time_allowed(100)
     if WINDOWS:
         program = windows_path(os.path.join(args.prefix, "bin", "viterbi_bench.exe"))
-        return TARGET.run(program, cwd=folder, environment={"LOCALAPPDATA": windows_path(appdata)}, timeout=1200)
+        return TARGET.run(program, cwd=folder, environment={"LOCALAPPDATA": windows_path(appdata)}, timeout=timeout)
     environment = {"PATH": "/usr/bin:/bin", "LOCALAPPDATA": appdata, "HOME": folder}
     return TARGET.run(os.path.join(args.prefix, "bin", "viterbi_bench"), cwd=folder, environment=environment,
-                      timeout=1200)
+                      timeout=timeout)
 
 
 def check(output):

@@ -8,6 +8,9 @@ Windows process itself, so variables are set inside the Windows command processo
 `cmd /c "set X=...&& set Y=...&& program arguments"`; without an environment the
 program runs under Wine directly (so that a signal sent to it reaches the program,
 not cmd).
+
+Importing this module puts the driver under the priority ceiling
+(priority_ceiling.py): no program it starts runs above the driver's own priority.
 """
 import errno
 import fcntl
@@ -15,6 +18,37 @@ import os
 import re
 import subprocess
 import time
+
+import priority_ceiling
+
+priority_ceiling.hold()
+
+# How much longer than natively a program of this build may take (qemu-user, Wine,
+# the sanitizers): the test's time factor, which the build hands every test.
+TIME_FACTOR = float(os.environ.get("VITERBI_TEST_TIME_FACTOR") or 1)
+
+
+def time_allowed(seconds):
+    """Seconds a run may take that takes at most `seconds` natively on a busy machine."""
+    return seconds * TIME_FACTOR
+
+
+def usable_processors():
+    """The processors this process may run on (its affinity), at least 1."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except AttributeError:  # no affinity on this system
+        return os.cpu_count() or 1
+
+
+def case_workers():
+    """Threads for a driver's cases side by side: one a usable processor, at least
+    two (a case under Wine waits seconds for it to start), at most eight."""
+    return max(2, min(8, usable_processors()))
+
+
+class DeadlinePassed(Exception):
+    """A program still ran when the time allowed for it was over."""
 
 
 def windows_path(path):
@@ -153,19 +187,24 @@ class Target:
                     raise
                 time.sleep(0.1)
 
-    def run(self, program, arguments=(), cwd=None, environment=None, inherit=False, redirect=None, timeout=600,
+    def run(self, program, arguments=(), cwd=None, environment=None, inherit=False, redirect=None, timeout=None,
             **popen):
         """Runs the program to its end: (exit status, standard output, standard error),
-        the outputs as bytes. Natively a status below 0 is the signal that ended it."""
+        the outputs as bytes. Natively a status below 0 is the signal that ended it.
+        `timeout`: the seconds the run may take, time_allowed(60) by default; then the
+        program is killed and DeadlinePassed raised."""
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
+        if timeout is None:
+            timeout = time_allowed(60)
         process = self.start(program, arguments, cwd, environment, inherit, redirect, **popen)
         try:
             out, err = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             process.kill()
-            process.communicate()
-            raise
+            out, err = process.communicate()
+            raise DeadlinePassed("deadline passed: %s still ran after %g s; killed. Standard error: %r"
+                                 % (program, timeout, (err or b"")[-2000:]))
         return process.returncode, out or b"", err or b""
 
     def program_process(self, process, folder, program):

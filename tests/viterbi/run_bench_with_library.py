@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import FAMILIES, X86_WORDS, Target, benchmark_variants, windows_path  # noqa: E402
+from program_runner import FAMILIES, X86_WORDS, Target, benchmark_variants, time_allowed, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -31,6 +31,9 @@ parser.add_argument("--reference", required=True)
 parser.add_argument("--wine-run", required=True)
 parser.add_argument("--family", choices=FAMILIES, default="x86", help="the processor family built for")
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
+parser.add_argument("--timed-calls", type=int, default=10000,
+                    help="the timed calls a run makes at each bitrate (a test build of the program makes fewer)")
+parser.add_argument("--warm-up-calls", type=int, default=2500, help="the calls before them, which the output does not show")
 args = parser.parse_args()
 TARGET = Target(args.target, args.wine_run, args.emulator)
 WINDOWS = TARGET.windows
@@ -53,7 +56,8 @@ def run(folder, appdata):
     else:
         environment = {"LOCALAPPDATA": appdata, "XDG_CONFIG_HOME": os.path.join(folder, "config"),
                        "HOME": os.path.join(folder, "home")}
-    return TARGET.run(PROGRAM, cwd=folder, environment=environment, timeout=1200)
+    # The reference and up to six variants, each 1000 frames and the timing stage.
+    return TARGET.run(PROGRAM, cwd=folder, environment=environment, timeout=time_allowed(100))
 
 
 def check(output):
@@ -70,14 +74,14 @@ def check(output):
 
     if "Inifile of" in output:
         problems.append("the program did not find the selection file")
-    reference = re.search(r'^Testing function "deconvolve" from %s with 10000 calls\.\.\.\n(BER .*)$'
-                          % re.escape(REFERENCE), output, re.M)
+    reference = re.search(r'^Testing function "deconvolve" from %s with %d calls\.\.\.\n(BER .*)$'
+                          % (re.escape(REFERENCE), args.timed_calls), output, re.M)
     if not reference:
         return problems + ["no reference run with a BER line"]
     reference_ber = reference.group(1)
 
-    runs = re.findall(r'^Testing function "deconvolve" \((.*)\) from (.*) with 10000 calls\.\.\.\n(.*)$',
-                      output, re.M)
+    runs = re.findall(r'^Testing function "deconvolve" \((.*)\) from (.*) with %d calls\.\.\.\n(.*)$'
+                      % args.timed_calls, output, re.M)
     names = [name for name, _, _ in runs]
     if names != expected:
         problems.append("runs %r, expected %r for instruction sets %r" % (names, expected, listed))

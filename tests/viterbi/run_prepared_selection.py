@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_runner import Target, windows_path  # noqa: E402
+from program_runner import Target, time_allowed, windows_path  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--target", choices=["linux", "windows"], required=True)
@@ -27,7 +27,7 @@ args = parser.parse_args()
 TARGET = Target(args.target, args.wine_run, args.emulator)
 WINDOWS = TARGET.windows
 FILTER = "--gtest_filter=TestingLibrary.InitializeWithAPreparedSelectionFolder"
-TIMEOUT = 240  # seconds; a program that waits on the entry fails here
+TIMEOUT = time_allowed(30)  # seconds; a program that waits on the entry fails here
 
 
 def make_fifo(path):
