@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
@@ -39,6 +41,26 @@ struct Library : support::BoundLibrary {
     if (handle) platform::releaseLibrary(handle);
     handle = nullptr;
   }
+};
+
+// A count that threads wait on until it reaches zero, asleep rather than spinning,
+// so that waiting threads take no processor from the ones that decode.
+class Latch {
+ public:
+  explicit Latch(unsigned count) : count_(count) {}
+  void countDown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ > 0 && --count_ == 0) reached_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    reached_.wait(lock, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable reached_;
+  unsigned count_;
 };
 
 // Noisy frames of the benchmark's four sizes with the model's answers.
@@ -274,12 +296,13 @@ constexpr size_t growthBound = 24u << 20;
 
 // qemu-user never gives back what it holds for a guest thread that ended (about
 // 270 KiB each), so under it the resident size says nothing of the library's
-// workspaces: the decodes are still checked, the growth is not. The ARM builds'
-// tests set VITERBI_TESTS_UNDER_QEMU; on a board they run in full.
+// workspaces: the first rounds' decodes are still checked, the rounds that only
+// the growth needs are skipped. The emulated builds' tests set
+// VITERBI_TESTS_UNDER_QEMU; on a board they run in full.
 bool residentSizeIsTheProgramsOwn() { return std::getenv("VITERBI_TESTS_UNDER_QEMU") == nullptr; }
+const char* const growthUnchecked = "under qemu-user the resident size is the emulator's: the growth is not checked";
 
 void expectLittleGrowth(size_t before, size_t after) {
-  if (!residentSizeIsTheProgramsOwn()) return;
   EXPECT_LT(after, before + growthBound) << "before " << before << " after " << after;
 }
 
@@ -299,6 +322,7 @@ unsigned oneThreadEach(unsigned threads, const std::function<bool(unsigned)>& de
 
 void expectThreadsGiveBack(unsigned settle, unsigned threads, const std::function<bool(unsigned)>& decode) {
   EXPECT_EQ(oneThreadEach(settle, decode), 0u);  // the allocators' caches settle
+  if (!residentSizeIsTheProgramsOwn()) GTEST_SKIP() << growthUnchecked;
   const size_t before = platform::residentMemoryBytes();
   ASSERT_GT(before, 0u);
   EXPECT_EQ(oneThreadEach(threads, decode), 0u);
@@ -330,22 +354,24 @@ TEST_F(Reentrancy, WorkspacesOfThreadsStartedBeforeTheLoadAreReleased) {
   // Threads that exist before each load, decode once it is loaded, and end.
   auto round = [&] {
     constexpr unsigned threads = 64;
-    std::atomic<bool> loaded{false}, bound{false};
+    std::atomic<bool> bound{false};
     std::atomic<unsigned> wrong{0};
+    Latch loaded(1);
     Library library;
     std::vector<std::thread> waiting;
     for (unsigned k = 0; k < threads; ++k)
       waiting.emplace_back([&] {
-        while (!loaded.load()) std::this_thread::yield();
+        loaded.wait();
         if (bound.load() && !decodesLikeTheModel(library.deconvolve, frame)) ++wrong;
       });
     bound = library.load();
-    loaded = true;
+    loaded.countDown();
     for (std::thread& t : waiting) t.join();
     library.release();
     return bound ? wrong.load() : threads;
   };
   EXPECT_EQ(round(), 0u);
+  if (!residentSizeIsTheProgramsOwn()) GTEST_SKIP() << growthUnchecked;
   const size_t before = platform::residentMemoryBytes();
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
   const size_t after = platform::residentMemoryBytes();
@@ -372,8 +398,8 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
   }
   auto round = [&] {
     constexpr unsigned threads = 32;
-    std::atomic<unsigned> decodedCount{0}, wrong{0};
-    std::atomic<bool> unloaded{false};
+    std::atomic<unsigned> wrong{0};
+    Latch decoded(threads), unloaded(1);
     Library library;
     if (!library.load()) return threads;
     std::vector<std::thread> pool;
@@ -381,16 +407,17 @@ TEST_F(Reentrancy, WorkspacesOfThreadsAliveAtTheUnloadAreReleased) {
       pool.emplace_back([&, k] {
         if (!decodesLikeTheModel(library.deconvolve, c)) ++wrong;
         if (k % 2 == 1 && !dabDecodesAsBefore(library, longest)) ++wrong;
-        ++decodedCount;
-        while (!unloaded.load()) std::this_thread::yield();
+        decoded.countDown();
+        unloaded.wait();
       });
-    while (decodedCount.load() < threads) std::this_thread::yield();
+    decoded.wait();
     library.release();
-    unloaded = true;
+    unloaded.countDown();
     for (std::thread& t : pool) t.join();
     return wrong.load();
   };
   for (unsigned r = 0; r < 2; ++r) EXPECT_EQ(round(), 0u);  // the allocators' caches settle
+  if (!residentSizeIsTheProgramsOwn()) GTEST_SKIP() << growthUnchecked;
   const size_t before = platform::residentMemoryBytes();
   ASSERT_GT(before, 0u);
   for (unsigned r = 0; r < 12; ++r) EXPECT_EQ(round(), 0u);
