@@ -12,9 +12,14 @@
 //
 // The fresh_frames rows do the same on a new frame every time, as a receiver sees
 // them: repeating one frame lets the branch predictor learn its renormalisations.
+// They decode a fixed count of frames, 3000, or N with --fresh_frames=N (the test
+// command's smoke run takes 1).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,7 +144,7 @@ void freshFrames(benchmark::State& state, const viterbi::Variant* v, bool precis
   reportVersusReference(state, frameBits, referenceSeconds, variantSeconds);
 }
 
-int registerAll() {
+void registerAll(benchmark::IterationCount freshFrameCount) {
   benchmark::RegisterBenchmark("reference", reference)->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072);
   for (unsigned i = 0; i < viterbi::variantCount; ++i) {
     const viterbi::Variant* v = &viterbi::variants[i];
@@ -158,13 +163,33 @@ int registerAll() {
       const viterbi::Variant* v = &viterbi::variants[i];
       // A fixed count of frames: making them takes far longer than decoding them.
       benchmark::RegisterBenchmark((std::string(v->name) + kind + "/fresh_frames").c_str(), freshFrames, v, precise)
-          ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime()->Iterations(3000);
+          ->Arg(768)->Arg(1536)->Arg(2304)->Arg(3072)->UseManualTime()->Iterations(freshFrameCount);
     }
   }
-  return 0;
 }
-const int registered = registerAll();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::IterationCount freshFrameCount = 3000;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* const option = "--fresh_frames=";
+    if (strncmp(argv[i], option, strlen(option)) == 0) {
+      freshFrameCount = strtoll(argv[i] + strlen(option), nullptr, 10);
+      if (freshFrameCount < 1) {
+        fprintf(stderr, "--fresh_frames needs a count of at least 1, not '%s'\n", argv[i] + strlen(option));
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  registerAll(freshFrameCount);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
