@@ -30,7 +30,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mca=/usr/lib/llvm-19/bin/llvm-mca
-[ -x "$mca" ] || { echo "llvm-mca 19 not found (scripts/install-deps.sh arm installs llvm-19)" >&2; exit 1; }
+[ -x "$mca" ] || { echo "llvm-mca 19 not found (scripts/install-deps.sh arm-cost installs llvm-19)" >&2; exit 1; }
 
 # SIMDe's headers only, as the build sees them.
 mkdir -p "$work/include"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs viterbi_bench with our own viterbi library as the
-# library under test. The selection file lives in the build tree
+# Builds viterbi_bench and both libraries (nothing else) and runs viterbi_bench
+# with our own viterbi library as the library under test. The selection file lives in the build tree
 # (<build>/localappdata/viterbi/viterbi.txt), so every variant is measured without
 # touching the user's own settings.
 #   run-benchmark.sh            Linux build
@@ -19,7 +19,8 @@ fi
 build=$PWD/build/$preset
 # Quiet when all goes well; the configure or build output when it fails.
 log=$(mktemp)
-if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset" --target viterbi_bench viterbi viterbi_vesk; } \
+    >"$log" 2>&1; then
   cat "$log"; rm -f "$log"
   echo "run-benchmark: the $preset build failed" >&2
   exit 1

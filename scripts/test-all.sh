@@ -5,15 +5,24 @@
 # cross builds under qemu-user: aarch64 on a Cortex-A72 (with GCC and with clang),
 # armhf on a Cortex-A7 and again on a Cortex-R5F, an ARMv7 without NEON, and
 # riscv64, a processor family without a vector kernel; then the bounded fuzz runs
-# of the superframe check, both decoders and the DAB functions. The two x86 Linux builds also run both libraries under
+# of the superframe check, both decoders and the DAB functions, and the smoke run
+# of scripts/arm-cost.sh. The two x86 Linux builds also run both libraries under
 # qemu-x86_64 on processors that stop at each instruction set, from SSE2 to AVX2
 # (label "emulated").
 # Fails when any of them fails or when the Windows or emulated tests could not run.
+#
+# ctest runs as many tests at once as this process may use processors (nproc
+# honours the affinity: `taskset -c 0,1` makes it 2; VITERBI_TEST_JOBS overrides).
+# Every test runs under the priority ceiling (tests/support/priority_ceiling.py):
+# the programs that raise their own priority (the reference's load, the benchmark)
+# cannot, root or not, so that none starves the drivers and tests beside it.
 set -u
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all || exit 1
 bash scripts/wine-prefix.sh || exit 1
 
+jobs=${VITERBI_TEST_JOBS:-$(nproc)}
+ceiling=(python3 tests/support/priority_ceiling.py)
 passed=0 failed=0 status=0
 summary=()
 ctest_extra=()  # more ctest arguments for one run
@@ -32,7 +41,7 @@ run_tests() {  # run_tests LABEL PRESET [LAUNCHER...]: the tests of a built pres
   shift 2
   echo "=== $label: tests"
   log=$(mktemp)
-  "$@" ctest --preset "$preset" "${ctest_extra[@]}" 2>&1 | tee "$log"
+  "${ceiling[@]}" "$@" ctest --preset "$preset" -j "$jobs" "${ctest_extra[@]}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local line total failures
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
@@ -79,14 +88,15 @@ run_preset mingw-release
 # ARMv7-A: its tests run again on a Cortex-R5F, which has no NEON, so that any
 # NEON instruction outside the NEON variant's own file ends in an illegal
 # instruction; only the processor changes, nothing is rebuilt. Left out there: the
-# installed tree's and the fake libraries' whole benchmark runs, which test nothing
-# of the processor and take minutes each under qemu (the reference alone decodes
-# 51,000 frames without NEON); the benchmark with the real library stays.
+# installed tree's benchmark run, the program itself in full, which tests nothing
+# of the processor and takes minutes under qemu (the reference alone decodes 51,000
+# frames without NEON); the other benchmark runs, of its test build with a short
+# timing stage, stay.
 run_preset linux-aarch64
 run_preset linux-aarch64-clang
 if run_preset linux-armhf; then
   if cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-r5f >/dev/null; then
-    ctest_extra=(-E '^(install_bench|bench_end_to_end_binding)$')
+    ctest_extra=(-E '^install_bench$')
     run_tests "linux-armhf on cortex-r5f" linux-armhf
     ctest_extra=()
   else
@@ -107,6 +117,23 @@ for target in superframe decoders dab; do
     summary+=("fuzz $target: FAILED"); status=1; failed=$((failed + 1))
   fi
 done
+
+# Smoke runs of the tools nothing else runs: each ends with status 0 and prints
+# lines, every one of the form PATTERN. (The Google Benchmark programs' smoke runs
+# are tests of the linux-release build.)
+smoke() {  # smoke LABEL PATTERN COMMAND...
+  local label=$1 pattern=$2 out
+  shift 2
+  echo "=== smoke run: $label"
+  if out=$("$@") && [ -n "$out" ] && ! grep -vqE "$pattern" <<<"$out"; then
+    printf '%s\n' "$out"; summary+=("$label: passed"); passed=$((passed + 1))
+  else
+    printf '%s\n' "$out"; echo "=== $label: FAILED"; summary+=("$label: FAILED"); status=1; failed=$((failed + 1))
+  fi
+}
+smoke "arm-cost.sh" '^model=[a-z0-9-]+ decoder=[a-z_]+ cycles_per_step=[0-9]+\.[0-9]$' bash scripts/arm-cost.sh
+smoke "arm-cost.sh --traceback" '^model=[a-z0-9-]+ traceback cycles_per_bit=[0-9]+\.[0-9]$' \
+  bash scripts/arm-cost.sh --traceback
 
 echo
 printf '%s\n' "${summary[@]}"
