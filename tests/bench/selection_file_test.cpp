@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,14 +20,16 @@ namespace {
 
 using namespace bench;
 
-// A fresh folder for one test, removed afterwards; LOCALAPPDATA is put back too.
+// A fresh folder for one test, of its own name (another test run may be beside
+// this one), removed afterwards; LOCALAPPDATA is put back too.
 class SelectionFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / (std::string("bench_sel_") + test->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    do
+      root_ = fs::temp_directory_path() /
+              (std::string("bench_sel_") + test->name() + "_" + std::to_string(std::random_device{}()));
+    while (!fs::create_directory(root_));
     char value[4096];
     uint32_t length = platform::readEnvironment("LOCALAPPDATA", value, sizeof value);
     hadAppData_ = length > 0 && length < sizeof value;

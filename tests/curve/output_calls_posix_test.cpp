@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,11 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 namespace {
 
 TEST(OutputCalls, TheNewFileIsOnDiskBeforeItsRenameAndTheFolderAfter) {
-  const fs::path folder = fs::temp_directory_path() / "output_calls_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  // A folder of its own name: another test run may be beside this one.
+  fs::path folder;
+  do
+    folder = fs::temp_directory_path() / ("output_calls_test_" + std::to_string(std::random_device{}()));
+  while (!fs::create_directory(folder));
   const std::vector<std::string> expected = {"fsync file", "rename", "fsync folder"};
   for (const bool replacing : {false, true}) {
     const std::string path = (folder / (replacing ? "old.csv" : "new.csv")).string();
