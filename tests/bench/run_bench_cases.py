@@ -163,7 +163,7 @@ FAILURE_MESSAGE = re.compile(r"^(Could't load|Entrypoint '.*' not found\.|Alloca
 class Case:
     def __init__(self, name, group, output, log=(), library="full", reference="fake", caps="0",
                  root="{S}/appdata", folder=True, selection=None, selection_after=None, facts=FACTS,
-                 environment=None, only=None, any_ratio=False, prepare=None, status=None, interrupt=None, redirect=None):
+                 environment=None, only=None, prepare=None, status=None, interrupt=None, redirect=None):
         self.name, self.group, self.output, self.log = name, group, output, list(log)
         self.library, self.reference, self.caps = library, reference, caps
         # root: the folder that holds "viterbi" (a template, "{S}" the settings tree, or a
@@ -177,7 +177,7 @@ class Case:
         # {HOME} for root without "/.config"; None unsets. Only LOCALAPPDATA reaches a
         # Windows program.
         self.facts, self.environment, self.only = facts, environment or {}, only
-        self.any_ratio, self.prepare = any_ratio, prepare
+        self.prepare = prepare
         # status: the exit status expected, by default 1 on the failure paths (their
         # messages) and 0 otherwise; interrupt: (ending, digit) to end the run while
         # the variant of that digit is measured: the fake holds in its first
@@ -291,7 +291,7 @@ def cases():
                   log=variant_log(0x01, fake_reference=False), caps="0x01", reference="real",
                   selection=b"0", selection_after=b"0"))
     c.append(Case("decoding_library", "binding", variant_output(0, ber=REFERENCE_BER, faster=False),
-                  log=variant_log(0), caps="0 decode", selection=b"1", selection_after=b"1", any_ratio=True))
+                  log=variant_log(0), caps="0 decode", selection=b"1", selection_after=b"1"))
 
     # The selection folder and file.
     c.append(Case("no_folder", "selection", auto_output(0x3F), log=AUTO_LOG, caps="0x3F", folder=False))
@@ -629,8 +629,14 @@ def check(case):
         elif "\r" in output:
             problems.append("a carriage return in the output")
         actual, expected = mask(output), case.output
-        if case.any_ratio:  # as fast as the reference: a remark or none
-            actual = actual.replace("\t<ratio> x FASTER", "")
+        # Whether a line says "x FASTER" is the clock's word, not the program's: a
+        # fake that does nothing can still be timed slower than the reference when
+        # the machine takes its processor away mid-measurement. A remark of the
+        # right form may stand on any timing line or none (a malformed one is left
+        # in and shows); its form and when it is printed are the measurement
+        # tests' (bench_test).
+        actual = actual.replace("\t<ratio> x FASTER", "")
+        expected = expected.replace("\t<ratio> x FASTER", "")
         if case.interrupt:
             # Cut short: what was printed, up to its last whole line, begins the output.
             actual = actual[:actual.rfind("\n") + 1]
