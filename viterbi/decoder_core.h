@@ -106,6 +106,21 @@ constexpr TracebackTable makeTracebackTable(unsigned period, BitOf bitOf) {
   return table;
 }
 
+// A kernel's layouts worked out lane by lane: bit[layout][state] is the bit of a
+// step's word with that layout that holds the decision of successor `state`, for
+// layouts 0 .. count - 1. Built forward from the lanes, it is cheap for a
+// compiler to evaluate where searching the lanes for every state is not.
+struct LayoutBits {
+  uint8_t bit[maxLayoutPeriod][64];
+  unsigned count;
+};
+// The table of such layouts read with `period` (step u has layout u mod count).
+constexpr TracebackTable makeTracebackTable(unsigned period, const LayoutBits& bits) {
+  return makeTracebackTable(period, [&bits](unsigned layout, unsigned state) -> unsigned {
+    return bits.bit[layout % bits.count][state];
+  });
+}
+
 // Butterfly order, one layout for every step: the decision of successor 2j + x is
 // bit 32x + j. Its period is 5 only so that a traceback built for periods 5 and 6
 // reads it as it reads the others.

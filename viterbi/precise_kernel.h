@@ -123,11 +123,10 @@ struct PreciseKernel {
 
   // Where step u's decision of each state lies, for each layout u mod phases: bit
   // Ops::decisionBit of the lane that holds the state's butterfly (64: none, never).
-  struct DecisionBits {
-    uint8_t bit[phases][64];
-  };
-  static constexpr DecisionBits makeDecisionBits() {
-    DecisionBits bits{};
+  static constexpr LayoutBits makeLayoutBits() {
+    static_assert(phases <= maxLayoutPeriod, "layouts a table holds");
+    LayoutBits bits{};
+    bits.count = phases;
     for (unsigned phase = 0; phase < phases; ++phase) {
       for (unsigned state = 0; state < 64; ++state) bits.bit[phase][state] = 64;
       for (unsigned g = 0; g < groups; ++g)
@@ -198,10 +197,7 @@ static_assert(preciseStateAt(PreciseLayout{4, {0, 1, 2, 3, 4}}, 0, 0) == 0, "sta
 template <class Kernel>
 constexpr TracebackTable makePreciseTracebackTable() {
   static_assert(Kernel::phases == 1 || Kernel::phases == 5, "the traceback reads periods of 5");
-  const typename Kernel::DecisionBits bits = Kernel::makeDecisionBits();
-  return makeTracebackTable(5, [&bits](unsigned layout, unsigned state) -> unsigned {
-    return bits.bit[layout % Kernel::phases][state];
-  });
+  return makeTracebackTable(5, Kernel::makeLayoutBits());
 }
 
 }  // namespace VITERBI_ISA_NS

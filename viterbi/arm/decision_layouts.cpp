@@ -3,11 +3,6 @@
 
 namespace viterbi {
 
-namespace {
-constexpr neon_layout::DecisionBits neonDecisionBits = neon_layout::makeDecisionBits();
-}  // namespace
-
-constexpr TracebackTable neonLayout = makeTracebackTable(
-    neon_layout::layouts, [](unsigned layout, unsigned state) -> unsigned { return neonDecisionBits.bit[layout][state]; });
+constexpr TracebackTable neonLayout = makeTracebackTable(neon_layout::layouts, neon_layout::makeLayoutBits());
 
 }  // namespace viterbi

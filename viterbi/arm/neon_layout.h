@@ -77,12 +77,10 @@ constexpr unsigned wordBitOf(unsigned mask, unsigned lane) { return 8 * (lane >>
 // The bit of a step's decision word with each layout that holds the decision of
 // each successor state: successors 2j and 2j + 1 of the butterfly in group g,
 // lane `lane` (predecessor j with state bit 5 clear) lie in masks 2 g and 2 g + 1.
-// Worked out once per lane, so that a table built from it is cheap to evaluate.
-struct DecisionBits {
-  uint8_t bit[layouts][64];
-};
-constexpr DecisionBits makeDecisionBits() {
-  DecisionBits bits{};
+constexpr LayoutBits makeLayoutBits() {
+  static_assert(layouts <= maxLayoutPeriod, "layouts a table holds");
+  LayoutBits bits{};
+  bits.count = layouts;
   for (unsigned layout = 0; layout < layouts; ++layout)
     for (unsigned g = 0; g < 2; ++g)
       for (unsigned lane = 0; lane < 16; ++lane) {
