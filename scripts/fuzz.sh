@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the superframe Reed-Solomon check and both decoders: builds their libFuzzer
 # targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and runs
-# each for a bounded time.
+# each for a bounded time, side by side.
 #   fuzz.sh [seconds [build folder [target...]]]
 # seconds: for each target, 1..60, default 60. build folder: default build/fuzz;
 # each target's corpus is kept there between runs, and any crashing input is saved
@@ -108,32 +108,64 @@ seed_dab() {  # seed_dab CORPUS
   done
 }
 
-status=0
+# Every target is built first, in one build, then they run side by side, as many at
+# once as this process may use processors (FUZZ_JOBS overrides): libFuzzer runs one
+# input at a time, so on a small machine the runs share it instead of queueing.
+programs=()
 for target in "${targets[@]}"; do
+  case $target in
+    superframe) programs+=(rs_check_fuzzer) ;;
+    decoders) programs+=(decoder_fuzzer) ;;
+    dab) programs+=(dab_fuzzer) ;;
+  esac
+done
+if ! cmake --build "$build" --target "${programs[@]}"; then
+  echo "fuzz: build failed"
+  exit 1
+fi
+
+run_target() {  # run_target TARGET: runs it; its log in $build/TARGET-fuzz.log, its result in .../TARGET-result
+  local target=$1 program max_len corpus artifacts log run
   case $target in
     superframe) program=rs_check_fuzzer max_len=7680 ;;
     decoders) program=decoder_fuzzer max_len=$((4 + 4 * (9216 + 6))) ;;
     dab) program=dab_fuzzer max_len=4096 ;;
   esac
-  if ! cmake --build "$build" --target "$program"; then
-    echo "fuzz: $target: build failed"
-    status=1
-    continue
-  fi
   corpus=$build/$target-corpus
   artifacts=$build/$target-findings
+  log=$build/$target-fuzz.log
   mkdir -p "$corpus" "$artifacts"
   "seed_$target" "$corpus"
-  echo "fuzz: $target: running for $seconds s"
-  log=$build/$target-fuzz.log
   # The decoders' longest frames take a fraction of a second each under the
   # sanitizers; the limit per input only catches a hang.
   "$build/bin/$program" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1
   run=$?
-  if [ "$run" -ne 0 ]; then
+  echo "$run" >"$build/$target-result"
+}
+
+jobs=${FUZZ_JOBS:-$(nproc)}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+running=0
+for target in "${targets[@]}"; do
+  rm -f "$build/$target-result"
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  echo "fuzz: $target: running for $seconds s"
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  log=$build/$target-fuzz.log
+  run=$(cat "$build/$target-result" 2>/dev/null || echo "no result")
+  if [ "$run" != 0 ]; then
     cat "$log"
-    echo "fuzz: $target: FINDING (exit $run); inputs saved under $artifacts, log in $log"
+    echo "fuzz: $target: FINDING (exit $run); inputs saved under $build/$target-findings, log in $log"
     status=1
     continue
   fi

@@ -26,10 +26,13 @@ ceiling=(python3 tests/support/priority_ceiling.py)
 passed=0 failed=0 status=0
 summary=()
 ctest_extra=()  # more ctest arguments for one run
+stage() {  # stage TEXT: a stage's heading, with the seconds since the command began
+  echo "=== $1 (at $SECONDS s)"
+}
 run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch for TSan); 1: not built
   local preset=$1
   shift
-  echo "=== $preset: configure and build"
+  stage "$preset: configure and build"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset"; then
     echo "=== $preset: build failed"; summary+=("$preset: build failed"); status=1; return 1
   fi
@@ -39,7 +42,7 @@ run_preset() {  # run_preset PRESET [LAUNCHER...]: LAUNCHER runs ctest (setarch 
 run_tests() {  # run_tests LABEL PRESET [LAUNCHER...]: the tests of a built preset
   local label=$1 preset=$2 log
   shift 2
-  echo "=== $label: tests"
+  stage "$label: tests"
   log=$(mktemp)
   "${ceiling[@]}" "$@" ctest --preset "$preset" -j "$jobs" "${ctest_extra[@]}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
@@ -87,36 +90,45 @@ run_preset mingw-release
 # names (the toolchain files' VITERBI_QEMU_CPU). The armhf build is for every
 # ARMv7-A: its tests run again on a Cortex-R5F, which has no NEON, so that any
 # NEON instruction outside the NEON variant's own file ends in an illegal
-# instruction; only the processor changes, nothing is rebuilt. Left out there: the
-# installed tree's benchmark run, the program itself in full, which tests nothing
-# of the processor and takes minutes under qemu (the reference alone decodes 51,000
-# frames without NEON); the other benchmark runs, of its test build with a short
-# timing stage, stay.
+# instruction; only the processor changes, nothing is rebuilt.
+# The installed tree's benchmark run (install_bench) is the program itself in full,
+# 51,000 frames a decoder, which takes minutes under qemu (the reference, without
+# NEON, longest): it runs natively, under Wine and on the aarch64 build. The other
+# emulated builds check their installed trees with everything else (consumers,
+# SONAMEs) and run the program through the test build with a short timing stage.
+# On the Cortex-R5F the benchmark's selection-file, environment and ending cases
+# are left out too: they run the same program on the same build as the Cortex-A7
+# run, and its binding cases run both libraries there.
 run_preset linux-aarch64
+ctest_extra=(-E '^install_bench$')
 run_preset linux-aarch64-clang
 if run_preset linux-armhf; then
   if cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-r5f >/dev/null; then
-    ctest_extra=(-E '^install_bench$')
+    ctest_extra=(-E '^(install_bench|bench_end_to_end_(selection|environment|ending))$')
     run_tests "linux-armhf on cortex-r5f" linux-armhf
-    ctest_extra=()
+    ctest_extra=(-E '^install_bench$')
   else
-    echo "=== linux-armhf on cortex-r5f: configure failed"; summary+=("linux-armhf on cortex-r5f: configure failed"); status=1
+    stage "linux-armhf on cortex-r5f: configure failed"; summary+=("linux-armhf on cortex-r5f: configure failed"); status=1
   fi
   cmake --preset linux-armhf -DVITERBI_QEMU_CPU=cortex-a7 >/dev/null || status=1
 fi
 # riscv64 has no vector kernel: viterbi runs its portable variant there, and the
 # reference its SSE2 code through SIMDe's plain C.
 run_preset linux-riscv64
+ctest_extra=()
 
-# FUZZ_SECONDS: each target's run, default 60 s.
+# FUZZ_SECONDS: each target's run, default 60 s; the targets run side by side.
+stage "fuzzing"
+fuzz_log=$(mktemp)
+FUZZ_REQUIRED=1 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build/fuzz superframe decoders dab 2>&1 | tee "$fuzz_log"
 for target in superframe decoders dab; do
-  echo "=== fuzzing: $target"
-  if FUZZ_REQUIRED=1 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build/fuzz "$target"; then
+  if grep -q "^fuzz: $target: passed" "$fuzz_log"; then
     summary+=("fuzz $target: passed"); passed=$((passed + 1))
   else
     summary+=("fuzz $target: FAILED"); status=1; failed=$((failed + 1))
   fi
 done
+rm -f "$fuzz_log"
 
 # Smoke runs of the tools nothing else runs: each ends with status 0 and prints
 # lines, every one of the form PATTERN. (The Google Benchmark programs' smoke runs
@@ -124,7 +136,7 @@ done
 smoke() {  # smoke LABEL PATTERN COMMAND...
   local label=$1 pattern=$2 out
   shift 2
-  echo "=== smoke run: $label"
+  stage "smoke run: $label"
   if out=$("$@") && [ -n "$out" ] && ! grep -vqE "$pattern" <<<"$out"; then
     printf '%s\n' "$out"; summary+=("$label: passed"); passed=$((passed + 1))
   else
@@ -137,5 +149,6 @@ smoke "arm-cost.sh --traceback" '^model=[a-z0-9-]+ traceback cycles_per_bit=[0-9
 
 echo
 printf '%s\n' "${summary[@]}"
+echo "Time: $SECONDS s"
 echo "Total: $passed passed, $failed failed"
 exit $status

@@ -49,6 +49,11 @@ parser.add_argument("--keep", action="store_true", help="keep the folders of pas
 args = parser.parse_args()
 
 TARGET = Target(args.target, args.wine_run, args.emulator)
+# Under qemu-user a frame costs tens of times what it costs natively: the statistical
+# cases stop at fewer errors and frames there. Their checks stay the same; every
+# decoder's output on such a processor is the models' bit for bit (the decoder
+# suites), so the decoders' statistics are the same as natively.
+EMULATED = bool(args.emulator)
 WINDOWS = TARGET.windows
 LIBRARY = TARGET.library_file("viterbi")
 REFERENCE = TARGET.library_file("viterbi_vesk")
@@ -571,8 +576,9 @@ def check_svg(folder, order, points, bits):
 
 def check_short_sweep(folder):
     bits = 768
+    limit = 1000 if EMULATED else 3000
     out, order, points = sweep(folder, ["--from", "1", "--to", "4", "--step", "1", "--errors", "40",
-                                        "--frames", "3000", "--bits", str(bits), "--seed", "11"])
+                                        "--frames", str(limit), "--bits", str(bits), "--seed", "11"])
     expect(order == [1, 2, 3, 4], "points %r" % order)
     for db in order:
         frames = [counts(points, db, d)[0] for d in DECODERS]
@@ -583,7 +589,7 @@ def check_short_sweep(folder):
                    "rates of %s at %g dB" % (d, db))
             expect(speed > 0, "speed of %s at %g dB" % (d, db))
             # The rule: every decoder at the error target, or the frame limit.
-            expect(n == 3000 or min(counts(points, db, e)[2] for e in DECODERS) == 40, "stop rule at %g dB" % db)
+            expect(n == limit or min(counts(points, db, e)[2] for e in DECODERS) == 40, "stop rule at %g dB" % db)
         # Our library decodes bit for bit as the reference does.
         expect(points[db]["reference"][2:5] == points[db]["under_test"][2:5], "libraries differ at %g dB" % db)
     for d in DECODERS:
@@ -592,7 +598,7 @@ def check_short_sweep(folder):
     check_unquantised_not_worse(points, order)
     check_svg(folder, order, points, bits)
     # Each point draws frames of its own: the 3 dB point alone is the same point.
-    again, again_order, again_points = sweep(folder, ["--from", "3", "--to", "3", "--errors", "40", "--frames", "3000",
+    again, again_order, again_points = sweep(folder, ["--from", "3", "--to", "3", "--errors", "40", "--frames", str(limit),
                                                      "--bits", str(bits), "--seed", "11"])
     expect(again_points[3.0]["reference"][2:5] == points[3.0]["reference"][2:5], "the 3 dB point differs alone: "
            "%r, in the sweep %r" % (again_points[3.0]["reference"][2:5], points[3.0]["reference"][2:5]))
@@ -646,7 +652,8 @@ def check_precise_agrees(folder, pattern, db, protection=None):
     the reference beyond the same allowance. With a DAB profile (`protection`) the
     precise decoder is dabDecode's, and the two libraries' deconvolve decode the
     profile's frames bit for bit alike."""
-    arguments = ["--from", str(db), "--to", str(db), "--errors", "300", "--frames", "6000", "--seed", "5"]
+    errors = 100 if EMULATED else 300
+    arguments = ["--from", str(db), "--to", str(db), "--errors", str(errors), "--frames", "6000", "--seed", "5"]
     if protection:
         arguments += ["--protection", protection]
     else:
@@ -715,13 +722,14 @@ def sweep_cases():
 def attempt(case):
     name, check = case
     folder = tempfile.mkdtemp(prefix="vc-")
+    start = time.monotonic()
     try:
         check(folder)
     except Exception as error:  # a broken case is a failure, not a crash of the harness
-        return name, "%s: %s" % (type(error).__name__, error), folder
+        return name, "%s: %s" % (type(error).__name__, error), folder, time.monotonic() - start
     if not args.keep:
         shutil.rmtree(folder, ignore_errors=True)
-    return name, None, folder
+    return name, None, folder, time.monotonic() - start
 
 
 def main():
@@ -735,12 +743,12 @@ def main():
     failures = 0
     # Wine takes seconds to start a program: the cases run side by side.
     with concurrent.futures.ThreadPoolExecutor(case_workers()) as pool:
-        for name, problem, folder in pool.map(attempt, cases):
+        for name, problem, folder, seconds in pool.map(attempt, cases):
             if problem:
                 failures += 1
-                print("FAIL %s (kept in %s)\n  %s" % (name, folder, problem.replace("\n", "\n  ")))
+                print("FAIL %s (kept in %s, %.1f s)\n  %s" % (name, folder, seconds, problem.replace("\n", "\n  ")))
             else:
-                print("ok   %s" % name)
+                print("ok   %s (%.1f s)" % (name, seconds))
             sys.stdout.flush()
     print("%d of %d cases passed (%s, %s)" % (len(cases) - failures, len(cases), args.target, args.group))
     return 1 if failures else 0
