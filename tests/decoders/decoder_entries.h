@@ -1,8 +1,11 @@
-// Every decoder the shared decoder suite runs against the scalar model: the
-// reference library bound by name, each variant of viterbi's table called
-// directly in a workspace of its own (its traceback checked against the portable
-// one on every frame), and the shipped viterbi library bound by name. A new
-// decoder is one more entry in decoderEntries().
+// Every decoder the suites run, in one table, each with the scalar model it is
+// held to and the status it refuses a frame with. Of deconvolve: the reference
+// library bound by name, each variant of viterbi's table called directly in a
+// workspace of its own (its traceback checked against the portable one on every
+// frame), the test-only emulated kernels and the shipped viterbi library bound by
+// name. Of deconvolvePrecise: each row's precise kernel called directly (the
+// portable row's is the portable one), the emulated AVX-512 kernel and the shipped
+// library's export bound by name. A new decoder is one more entry.
 #pragma once
 
 #include <functional>
@@ -19,8 +22,15 @@ enum class Kind {
   variant,  // one function of a dispatch table, called in the test's workspace
 };
 
+// Which decoding an entry is, and so which scalar model it matches byte for byte.
+enum class Model {
+  exact,    // deconvolve's: tests/model/viterbi_model.h
+  precise,  // deconvolvePrecise's: tests/model/precise_model.h
+};
+
 struct DecoderEntry {
   std::string name;  // the test-name suffix: letters, digits and '_'
+  Model model;
   Kind kind;
   support::DecodeCall decode;
   // Empty when the decoder can run here; else why not. A variant the processor
@@ -38,7 +48,11 @@ struct DecoderEntry {
 void PrintTo(const DecoderEntry& entry, std::ostream* out);
 
 const std::vector<DecoderEntry>& decoderEntries();
-// Only the entries of one kind.
-std::vector<DecoderEntry> decoderEntries(Kind kind);
+// Only the entries of one model, or of one model and kind.
+std::vector<DecoderEntry> decoderEntries(Model which);
+std::vector<DecoderEntry> decoderEntries(Model which, Kind kind);
+
+// The model's answer for a frame: ceil(frameBits / 8) bytes.
+std::vector<uint8_t> modelBytes(Model which, unsigned frameBits, const std::vector<int32_t>& symbols);
 
 }  // namespace decoders

@@ -1,7 +1,7 @@
-// libFuzzer target of both decoders: the variants of the shared suites
-// (decoder_entries.h, precise_entries.h) that this processor can run, each of
-// viterbi's table in a workspace of its own and the test-only emulated kernels,
-// and the reference decoder's core, against the scalar models byte for byte;
+// libFuzzer target of both decoders: the variants of the suites' table
+// (decoder_entries.h) that this processor can run, each of viterbi's table in a
+// workspace of its own and the test-only emulated kernels, and the reference
+// decoder's core, against the scalar models byte for byte;
 // frames over the limit refused with nothing written. (The libraries bound by name
 // are left out: clang links no sanitizer runtime into a shared library, so they
 // do not link in this build.) The input:
@@ -34,7 +34,6 @@
 #include "decoder/library_state.h"
 #include "decoder/viterbi_decoder.h"
 #include "decoder_entries.h"
-#include "precise_entries.h"
 #include "tests/model/precise_model.h"
 #include "tests/model/viterbi_model.h"
 #include "viterbi_contract.h"
@@ -147,6 +146,7 @@ const std::vector<DecoderEntry>& exactEntries() {
   static const std::vector<DecoderEntry> entries = [] {
     DecoderEntry reference;
     reference.name = "Reference_core";
+    reference.model = decoders::Model::exact;
     reference.kind = decoders::Kind::library;  // the reference library's code, called directly
     reference.decode = [](uint32_t frameBits, const int32_t* symbols, int32_t, uint8_t* out) {
       return vesk::decodeFrame(frameBits, symbols, out);
@@ -154,7 +154,8 @@ const std::vector<DecoderEntry>& exactEntries() {
     reference.missing = [] { return std::string(); };
     reference.refusalStatus = 1;
     std::vector<DecoderEntry> list{reference};
-    for (const DecoderEntry& entry : decoders::decoderEntries(decoders::Kind::variant)) list.push_back(entry);
+    for (const DecoderEntry& entry : decoders::decoderEntries(decoders::Model::exact, decoders::Kind::variant))
+      list.push_back(entry);
     return list;
   }();
   return entries;
@@ -162,12 +163,8 @@ const std::vector<DecoderEntry>& exactEntries() {
 
 // The precise decoders: every variant.
 const std::vector<DecoderEntry>& preciseEntries() {
-  static const std::vector<DecoderEntry> entries = [] {
-    std::vector<DecoderEntry> list;
-    for (const DecoderEntry& entry : decoders::preciseEntries())
-      if (entry.kind == decoders::Kind::variant) list.push_back(entry);
-    return list;
-  }();
+  static const std::vector<DecoderEntry> entries =
+      decoders::decoderEntries(decoders::Model::precise, decoders::Kind::variant);
   return entries;
 }
 

@@ -1,85 +1,34 @@
-// Every decoder (decoder_entries.h) against the scalar model of the reference
-// decoder, byte for byte, on buffers off every alignment grid; and the frames
-// whose decoding is known. Decoders the processor cannot run are skipped.
+// deconvolve's own cases, for every exact decoder (decoder_entries.h) against the
+// scalar model of the reference decoder, byte for byte, on buffers off every
+// alignment grid: the ways the kernels cut the work, renormalisation, saturation,
+// ties and the frames whose decoding is known; with the contract every decoder
+// keeps (contract_test.cpp). Decoders the processor cannot run are skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/bound_library.h"
-#include "decoder_entries.h"
+#include "decoder_fixture.h"
 #include "tests/model/test_frames.h"
-#include "viterbi_contract.h"
 #include "tests/model/viterbi_model.h"
+#include "tests/support/bound_library.h"
+#include "viterbi_contract.h"
+
+namespace decoders {
 
 namespace {
 
-using decoders::DecoderEntry;
-using support::modelDecode;
-
 constexpr unsigned limit = VITERBI_MAX_FRAME_BITS;
 
-// A frame of a test and the model's answer, made once for every decoder the test
-// runs on (the model is most of the suite's time).
-struct ModelCase {
-  unsigned frameBits;
-  std::vector<int32_t> symbols;
-  std::string what;
-  std::vector<uint8_t> expected;
-};
-ModelCase modelCase(unsigned frameBits, std::vector<int32_t> symbols, std::string what) {
-  std::vector<uint8_t> expected = modelDecode(frameBits, symbols);
-  return {frameBits, std::move(symbols), std::move(what), std::move(expected)};
-}
-struct ModelCases {
-  std::vector<ModelCase> list;
-  std::string notAsMeant;  // the frames that do not exercise what they are made for
-  void add(unsigned frameBits, std::vector<int32_t> symbols, std::string what) {
-    list.push_back(modelCase(frameBits, std::move(symbols), std::move(what)));
-  }
-};
-
-class Decoder : public ::testing::TestWithParam<DecoderEntry> {
- protected:
-  void SetUp() override {
-    const std::string missing = GetParam().missing();
-    if (missing.empty()) return;
-    if (GetParam().kind == decoders::Kind::variant) GTEST_SKIP() << missing;
-    FAIL() << missing;
-  }
-  support::DecodeRun run(unsigned frameBits, const std::vector<int32_t>& symbols) const {
-    return support::runOffGrid(GetParam().decode, frameBits, symbols);
-  }
-  std::vector<uint8_t> decoded(unsigned frameBits, const std::vector<int32_t>& symbols) const {
-    const support::DecodeRun r = run(frameBits, symbols);
-    EXPECT_EQ(r.result, 0) << "frameBits " << frameBits;
-    return r.bytes;
-  }
-  void expectMatchesModel(const ModelCase& c) const {
-    const support::DecodeRun r = run(c.frameBits, c.symbols);
-    EXPECT_EQ(r.result, 0) << c.what << ", frameBits " << c.frameBits;
-    EXPECT_TRUE(r.tidy) << c.what << ", frameBits " << c.frameBits << ": wrote outside its bytes";
-    EXPECT_EQ(r.bytes, c.expected) << c.what << ", frameBits " << c.frameBits;
-  }
-  void expectMatchesModel(const ModelCases& cases) const {
-    ASSERT_EQ(cases.notAsMeant, "") << "frames not as meant";
-    for (const ModelCase& c : cases.list) expectMatchesModel(c);
-  }
-};
-
-std::vector<int32_t> constantFrame(unsigned frameBits, int32_t value) {
-  return std::vector<int32_t>(4 * (frameBits + 6), value);
-}
+class ExactDecoder : public DecoderTest {};
 
 // The benchmark's four sizes, the limit, empty and byte-sized frames, sizes that
 // end a branch-metric block (16 or 32 steps, tail included) just before, on and
 // after a boundary, and four multiples of 8 drawn at random.
-TEST_P(Decoder, MatchesModelOnRandomSymbols) {
+TEST_P(ExactDecoder, MatchesModelOnRandomSymbols) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::vector<unsigned> sizes = {0, 8, 10, 16, 768, 1536, 2304, 3072, limit, 26, 27, 58, 59, 1018, 9210, 9209};
@@ -93,24 +42,10 @@ TEST_P(Decoder, MatchesModelOnRandomSymbols) {
   expectMatchesModel(cases);
 }
 
-// Every length up to 100 bits: empty, odd, partial last bytes, short blocks.
-TEST_P(Decoder, MatchesModelOnEverySmallSize) {
-  static const ModelCases cases = [] {
-    ModelCases made;
-    std::mt19937 rng(12);
-    for (unsigned frameBits = 0; frameBits <= 100; ++frameBits) {
-      made.add(frameBits, model::randomSymbols(frameBits, 0, 255, rng), "random symbols");
-      made.add(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols, "noisy frame");
-    }
-    return made;
-  }();
-  expectMatchesModel(cases);
-}
-
 // Light to heavy noise: on the benchmark's sizes, the limit, short frames and four
 // multiples of 8 drawn afresh for each of four levels, and on three sizes at
 // seven levels.
-TEST_P(Decoder, MatchesModelOnNoisyFrames) {
+TEST_P(ExactDecoder, MatchesModelOnNoisyFrames) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 sizeRng(2), rng(13);
@@ -130,76 +65,9 @@ TEST_P(Decoder, MatchesModelOnNoisyFrames) {
   expectMatchesModel(cases);
 }
 
-// Noiseless frames match the model; with code bit 1 the higher level they also
-// decode to their own bits, still with isolated symbols mirrored, and not with
-// every symbol mirrored (the polarity is fixed).
-TEST_P(Decoder, NoiselessFrames) {
-  struct Levels {
-    int32_t one, zero;
-  };
-  struct Noiseless {
-    model::TestFrame frame;
-    bool ownBits;  // code bit 1 the higher level
-    std::string what;
-  };
-  static const std::vector<Noiseless> frames = [] {
-    std::mt19937 rng(14);
-    std::vector<Noiseless> made;
-    for (Levels levels : {Levels{159, 95}, Levels{255, 0}, Levels{0, 255}})
-      made.push_back({model::cleanFrame(3072, levels.one, levels.zero, rng), levels.one > levels.zero,
-                      "noiseless " + std::to_string(levels.one) + "/" + std::to_string(levels.zero)});
-    return made;
-  }();
-  static const ModelCases cases = [] {
-    ModelCases made;
-    for (const Noiseless& n : frames) made.add(3072, n.frame.symbols, n.what);
-    return made;
-  }();
-  expectMatchesModel(cases);
-  for (const Noiseless& n : frames) {
-    if (!n.ownBits) continue;
-    const std::string& what = n.what;
-    EXPECT_EQ(decoded(3072, n.frame.symbols), n.frame.packedBits) << what;
-
-    std::vector<int32_t> someMirrored = n.frame.symbols;
-    for (size_t i = 7; i < someMirrored.size(); i += 307) someMirrored[i] = 255 - someMirrored[i];
-    EXPECT_EQ(decoded(3072, someMirrored), n.frame.packedBits) << what << ", 40 isolated mirrored symbols";
-
-    std::vector<int32_t> allMirrored = n.frame.symbols;
-    for (int32_t& v : allMirrored) v = 255 - v;
-    EXPECT_NE(decoded(3072, allMirrored), n.frame.packedBits) << what << ", polarity is fixed";
-  }
-}
-
-// An over-range soft value means a confident one, an under-range value a
-// confident zero, the extremes included.
-TEST_P(Decoder, OutOfRangeSymbolsAreClamped) {
-  static const ModelCases cases = [] {
-    std::mt19937 rng(15);
-    ModelCases made;
-    for (unsigned frameBits : {16u, 101u, 768u, 3072u}) {
-      std::vector<int32_t> wide = model::randomSymbols(frameBits, -1000, 1300, rng);
-      wide[0] = INT_MIN;
-      wide[5] = INT_MAX;
-      wide[9] = 256;
-      wide[13] = -1;
-      wide[wide.size() - 1] = 32768;
-      wide[wide.size() - 2] = -32769;
-      made.add(frameBits, wide, "out-of-range symbols");
-    }
-    return made;
-  }();
-  for (const ModelCase& c : cases.list) {
-    std::vector<int32_t> clamped = c.symbols;
-    for (int32_t& v : clamped) v = v < 0 ? 0 : v > 255 ? 255 : v;
-    EXPECT_EQ(decoded(c.frameBits, c.symbols), decoded(c.frameBits, clamped)) << "frameBits " << c.frameBits;
-  }
-  expectMatchesModel(cases);
-}
-
 // Constant frames: ties everywhere, saturation and renormalisation together; and
 // the ones whose decoding is known.
-TEST_P(Decoder, ConstantFrames) {
+TEST_P(ExactDecoder, ConstantFrames) {
   static const ModelCases cases = [] {
     ModelCases made;
     for (int32_t value = 0; value <= 255; value += 3)
@@ -233,7 +101,7 @@ TEST_P(Decoder, ConstantFrames) {
 // frame is split, from the first that is split and from the first with the longer
 // early start; on noisy frames the halves meet, on long constant frames they do
 // not and the second half is run again.
-TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
+TEST_P(ExactDecoder, MatchesModelWhereTheForwardPassIsSplit) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(17);
@@ -254,7 +122,7 @@ TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplit) {
 // steps); then frames whose thirds do not all meet: a
 // constant stretch (where survivors do not merge) around one check at a time, so
 // that one chain is run again and the other kept.
-TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
+TEST_P(ExactDecoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(18);
@@ -271,44 +139,6 @@ TEST_P(Decoder, MatchesModelWhereTheForwardPassIsSplitInThree) {
     return made;
   }();
   expectMatchesModel(cases);
-}
-
-// Odd and short frames run every step, so every bit is decoded from this call's
-// own decisions; a long frame before each leaves decisions that must not matter.
-TEST_P(Decoder, ShorterFramesAfterLongerOnesUseOnlyTheirOwnDecisions) {
-  struct Pair {
-    std::vector<int32_t> longFrame;
-    ModelCase shortFrame;
-  };
-  static const std::vector<Pair> pairs = [] {
-    std::mt19937 rng(16);
-    std::vector<Pair> made;
-    for (unsigned frameBits : {1u, 2u, 3u, 5u, 7u, 9u, 15u, 17u, 1001u, 3071u, limit - 1}) {
-      std::vector<int32_t> longFrame = model::randomSymbols(limit, 0, 255, rng);
-      made.push_back({longFrame, modelCase(frameBits, model::noisyFrame(frameBits, 40.0, rng).symbols,
-                                           "after a long frame")});
-    }
-    return made;
-  }();
-  for (const Pair& pair : pairs) {
-    run(limit, pair.longFrame);
-    expectMatchesModel(pair.shortFrame);
-  }
-}
-
-TEST_P(Decoder, FramesAboveTheLimitAreRefusedUntouched) {
-  const std::vector<int32_t> fewSymbols(4, 100);  // never read
-  for (uint32_t frameBits : {limit + 1, 20000u, 0xFFFFFFFFu}) {
-    uint8_t output[8];
-    memset(output, 0xA5, sizeof output);
-    const int32_t status = GetParam().decode(frameBits, fewSymbols.data(), 4, output);
-    if (GetParam().refusalStatus < 0) {
-      EXPECT_NE(status, 0) << frameBits;
-    } else {
-      EXPECT_EQ(status, GetParam().refusalStatus) << frameBits;
-    }
-    for (uint8_t b : output) EXPECT_EQ(b, 0xA5) << frameBits;
-  }
 }
 
 // How a frame's metrics renormalise in the plain scalar recursion: on how many
@@ -376,7 +206,7 @@ std::vector<int32_t> constantDataFrame(unsigned frameBits, unsigned bit, int32_t
 // Data of all ones keeps state 0 far from the best path, so its metric stays above
 // the threshold and the metrics renormalise on (almost) every step, by small and
 // varying amounts where there is noise.
-TEST_P(Decoder, MatchesModelWhenStepAfterStepRenormalises) {
+TEST_P(ExactDecoder, MatchesModelWhenStepAfterStepRenormalises) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(18);
@@ -396,7 +226,7 @@ TEST_P(Decoder, MatchesModelWhenStepAfterStepRenormalises) {
 // Data of all zeros with its code bits at 0..3: state 0 is the best path at
 // metric 0 all along and never passes the threshold, while the metrics of the
 // others climb to saturation.
-TEST_P(Decoder, MatchesModelWhenNoStepRenormalises) {
+TEST_P(ExactDecoder, MatchesModelWhenNoStepRenormalises) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(19);
@@ -414,7 +244,7 @@ TEST_P(Decoder, MatchesModelWhenNoStepRenormalises) {
 // The extreme inputs of bad input, at every edge size: random data whose symbols
 // are the largest values either way, with saturating metrics and irregular
 // renormalisation, and frames made only of out-of-range values.
-TEST_P(Decoder, MatchesModelOnExtremeSymbolsAtEveryEdge) {
+TEST_P(ExactDecoder, MatchesModelOnExtremeSymbolsAtEveryEdge) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(20);
@@ -437,7 +267,7 @@ TEST_P(Decoder, MatchesModelOnExtremeSymbolsAtEveryEdge) {
 
 // The benchmark's channel and a poorer one at every edge size: the guessed
 // traceback segments and the second forward chain mostly right, sometimes not.
-TEST_P(Decoder, MatchesModelOnNoisyFramesAtEveryEdge) {
+TEST_P(ExactDecoder, MatchesModelOnNoisyFramesAtEveryEdge) {
   static const ModelCases cases = [] {
     ModelCases made;
     std::mt19937 rng(21);
@@ -450,68 +280,10 @@ TEST_P(Decoder, MatchesModelOnNoisyFramesAtEveryEdge) {
   expectMatchesModel(cases);
 }
 
-TEST_P(Decoder, PartialLastByteHoldsItsBitsOnTop) {
-  std::mt19937 rng(6);
-  const model::TestFrame frame = model::cleanFrame(10, 255, 0, rng);
-  const std::vector<uint8_t> bytes = decoded(10, frame.symbols);
-  ASSERT_EQ(bytes.size(), 2u);
-  EXPECT_EQ(bytes, frame.packedBits);
-  EXPECT_EQ(bytes[1] & 0x3F, 0);
-}
-
-TEST_P(Decoder, EmptyFrameWritesNothing) {
-  const support::DecodeRun r = run(0, std::vector<int32_t>(24, 0));  // exactly the 24 tail symbols it reads
-  EXPECT_EQ(r.result, 0);
-  EXPECT_TRUE(r.bytes.empty());
-  EXPECT_TRUE(r.tidy);
-}
-
-TEST_P(Decoder, RepeatedCallsAgree) {
-  std::mt19937 rng(7);
-  const std::vector<int32_t> symbols = model::noisyFrame(2304, 40.0, rng).symbols;
-  EXPECT_EQ(decoded(2304, symbols), decoded(2304, symbols));
-}
-
-// The cases of the libraries bound by name only.
-class LibraryDecoder : public Decoder {};
-
-// Threads starting and ending (attach and detach notifications on Windows) change
-// nothing.
-TEST_P(LibraryDecoder, ThreadsComingAndGoingChangeNothing) {
-  std::mt19937 rng(8);
-  const std::vector<int32_t> symbols = model::noisyFrame(768, 40.0, rng).symbols;
-  const std::vector<uint8_t> before = decoded(768, symbols);
-  for (int i = 0; i < 4; ++i) std::thread([] {}).join();
-  EXPECT_EQ(decoded(768, symbols), before);
-}
-
-// Null pointers at the exports: no symbols, or no output for a frame with bits,
-// are refused with 1 and nothing written; no output for an empty frame is no
-// error, as there is nothing to write. A decode afterwards is as before.
-TEST_P(LibraryDecoder, NullPointersAreRefusedUnlessNothingIsWritten) {
-  std::mt19937 rng(9);
-  const std::vector<int32_t> symbols = model::noisyFrame(limit, 40.0, rng).symbols;
-  const std::vector<uint8_t> before = decoded(768, symbols);
-  for (uint32_t frameBits : {0u, 1u, 768u, limit, limit + 1}) {
-    uint8_t output[limit / 8 + 8];
-    memset(output, 0xA5, sizeof output);
-    EXPECT_EQ(GetParam().decode(frameBits, nullptr, 0, output), 1) << "no symbols, " << frameBits << " bits";
-    for (uint8_t b : output) ASSERT_EQ(b, 0xA5) << "no symbols, " << frameBits << " bits";
-    EXPECT_EQ(GetParam().decode(frameBits, nullptr, 0, nullptr), 1) << "nothing, " << frameBits << " bits";
-    if (frameBits > 0) {
-      EXPECT_EQ(GetParam().decode(frameBits, symbols.data(), static_cast<int32_t>(symbols.size()), nullptr), 1)
-          << "no output, " << frameBits << " bits";
-    }
-  }
-  EXPECT_EQ(GetParam().decode(0, symbols.data(), 24, nullptr), 0) << "no output for an empty frame";
-  EXPECT_EQ(decoded(768, symbols), before);
-}
-
-std::string entryName(const ::testing::TestParamInfo<DecoderEntry>& info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(AllDecoders, Decoder, ::testing::ValuesIn(decoders::decoderEntries()), entryName);
-INSTANTIATE_TEST_SUITE_P(Libraries, LibraryDecoder,
-                         ::testing::ValuesIn(decoders::decoderEntries(decoders::Kind::library)), entryName);
+INSTANTIATE_TEST_SUITE_P(Exact, DecoderContract, ::testing::ValuesIn(decoderEntries(Model::exact)), entryName);
+INSTANTIATE_TEST_SUITE_P(Exact, LibraryContract, ::testing::ValuesIn(decoderEntries(Model::exact, Kind::library)),
+                         entryName);
+INSTANTIATE_TEST_SUITE_P(Exact, ExactDecoder, ::testing::ValuesIn(decoderEntries(Model::exact)), entryName);
 
 // The reference's initialize does nothing but answer.
 TEST(ReferenceLibrary, InitializeAlwaysAnswersOne) {
@@ -526,3 +298,5 @@ TEST(BranchMetricModel, RoundsEachAverageUp) {
 }
 
 }  // namespace
+
+}  // namespace decoders

@@ -3,7 +3,7 @@
 // (with the selection file in a LOCALAPPDATA of the test's own, set inside this
 // process, so that the Windows build under Wine reads it too), its GetCPUCaps
 // against what the processor reports, and the shipped library's entry points.
-// How each library decodes is the shared decoder suite's part.
+// How each library decodes is the decoder suites' part.
 #include <gtest/gtest.h>
 
 #include <cstdio>
