@@ -198,7 +198,8 @@ int runBenchmark(int64_t frequency) {
 int main() {
   platform::openMissingStandardStreams();
   // However the run is ended short of a crash (Ctrl-C, SIGTERM, SIGHUP, the console
-  // closed), the selection file gets back what it held at start-up.
+  // closed), the selection file gets back its digit from start-up, or 'x' where it
+  // held none of this family's digits.
   platform::setInterruptionCleanup(putSelectionBack);
   int64_t frequency = platform::counterFrequency();
   platform::sleepMilliseconds(1000);
