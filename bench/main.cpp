@@ -128,48 +128,61 @@ int measureLibraries(DeconvolveFunction referenceDecoder, ViterbiDeconvolveFunct
   return exitDone;
 }
 
+// A failed binding prints its message on standard output, in the report's words,
+// and the loader's reason on standard error, taken before anything else can set
+// the loader's error.
+constexpr size_t loaderReasonSize = 512;
+
+// The library fileName (`role` "" or "reference "), or nullptr after saying why not.
+platform::LibraryHandle bindLibrary(const char* fileName, const char* role) {
+  platform::LibraryHandle library = platform::loadLibrary(fileName);
+  if (!library) {
+    char reason[loaderReasonSize];
+    platform::describeLoaderFailure(reason, sizeof reason);
+    printf("Could't load %s%s!\n", role, fileName);
+    fprintf(stderr, "viterbi_bench: cannot load %s: %s\n", fileName, reason);
+  }
+  return library;
+}
+
+// The entry point `name` of the library fileName, or nullptr after saying why not.
+void* bindEntryPoint(platform::LibraryHandle library, const char* fileName, const char* name) {
+  void* entry = platform::findEntryPoint(library, name);
+  if (!entry) {
+    char reason[loaderReasonSize];
+    platform::describeLoaderFailure(reason, sizeof reason);
+    printf("Entrypoint '%s' not found.\n", name);
+    fprintf(stderr, "viterbi_bench: no entry point '%s' in %s: %s\n", name, fileName, reason);
+  }
+  return entry;
+}
+
 // Binds both libraries and runs the measurements; returns exitFailed at the first
 // failure, each printed as one message, else exitDone.
 int runBenchmark(int64_t frequency) {
-  platform::LibraryHandle underTest = platform::loadLibrary(platform::libraryUnderTestFileName);
-  if (!underTest) {
-    printf("Could't load %s!\n", platform::libraryUnderTestFileName);
-    return exitFailed;
-  }
-  auto initialize =
-      reinterpret_cast<ViterbiInitializeFunction>(platform::findEntryPoint(underTest, "initialize"));
-  if (!initialize) {
-    puts("Entrypoint 'initialize' not found.");
-    return exitFailed;
-  }
-  auto decoder =
-      reinterpret_cast<ViterbiDeconvolveFunction>(platform::findEntryPoint(underTest, "deconvolve"));
-  if (!decoder) {
-    printf("Entrypoint '%s' not found.\n", "deconvolve");
-    return exitFailed;
-  }
-  auto getCpuCaps =
-      reinterpret_cast<ViterbiGetCpuCapsFunction>(platform::findEntryPoint(underTest, "GetCPUCaps"));
-  if (!getCpuCaps) {
-    puts("Entrypoint 'GetCPUCaps' not found.");
-    return exitFailed;
-  }
+  const char* const underTestFile = platform::libraryUnderTestFileName;
+  platform::LibraryHandle underTest = bindLibrary(underTestFile, "");
+  if (!underTest) return exitFailed;
+  auto initialize = reinterpret_cast<ViterbiInitializeFunction>(bindEntryPoint(underTest, underTestFile, "initialize"));
+  if (!initialize) return exitFailed;
+  auto decoder = reinterpret_cast<ViterbiDeconvolveFunction>(bindEntryPoint(underTest, underTestFile, "deconvolve"));
+  if (!decoder) return exitFailed;
+  auto getCpuCaps = reinterpret_cast<ViterbiGetCpuCapsFunction>(bindEntryPoint(underTest, underTestFile, "GetCPUCaps"));
+  if (!getCpuCaps) return exitFailed;
 
   char processorText[processorTextSize];
   char instructionSetText[instructionSetTextSize];
   int32_t cpuCaps = describeProcessor(getCpuCaps, processorText, instructionSetText);
   printf("\n%s\n%s\n\n", processorText, instructionSetText);
 
-  platform::LibraryHandle reference = platform::loadLibrary(platform::referenceLibraryFileName);
+  const char* const referenceFile = platform::referenceLibraryFileName;
+  platform::LibraryHandle reference = bindLibrary(referenceFile, "reference ");
   if (!reference) {
-    printf("Could't load reference %s!\n", platform::referenceLibraryFileName);
     platform::releaseLibrary(underTest);
     return exitFailed;
   }
-  auto referenceDecoder =
-      reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(reference, "deconvolve"));
+  auto referenceDecoder = reinterpret_cast<DeconvolveFunction>(bindEntryPoint(reference, referenceFile, "deconvolve"));
   if (!referenceDecoder) {
-    printf("Entrypoint '%s' not found.\n", "deconvolve");
     platform::releaseLibrary(underTest);
     return exitFailed;
   }
@@ -185,7 +198,8 @@ int runBenchmark(int64_t frequency) {
 int main() {
   platform::openMissingStandardStreams();
   // However the run is ended short of a crash (Ctrl-C, SIGTERM, SIGHUP, the console
-  // closed), the selection file gets back what it held at start-up.
+  // closed), the selection file gets back its digit from start-up, or 'x' where it
+  // held none of this family's digits.
   platform::setInterruptionCleanup(putSelectionBack);
   int64_t frequency = platform::counterFrequency();
   platform::sleepMilliseconds(1000);

@@ -23,7 +23,8 @@ extern "C" {
  *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
  *                element 4t+k is code bit k of step t. Values outside 0..255 are
  *                clamped. Needs only 4-byte alignment.
- *   symbolCount  the number supplied; not read.
+ *   symbolCount  the number supplied; not read: all 4 * (frameBits + 6) values
+ *                are read, past the end of a shorter buffer.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
  * Returns 0; returns 1 and writes nothing when frameBits exceeds the limit, when
@@ -58,21 +59,24 @@ int32_t deconvolvePrecise(uint32_t frameBits, const int32_t* softSymbols, int32_
                           uint8_t* outputBits);
 
 /* Reads byte 0 of the selection file viterbi\viterbi.txt under the user's local
- * application-data folder (LOCALAPPDATA; on Linux, when that is unset,
+ * application-data folder (LOCALAPPDATA; on Linux, when that is unset or empty,
  * $XDG_CONFIG_HOME or $HOME/.config): '0' SSE2, '1' SSSE3, '2' SSE4.1, '3' AVX,
- * '4' AVX2, '5' AVX512F. Every later deconvolve runs that variant. Any other byte,
- * an empty or missing file, an entry that is no regular file (a FIFO, a device, a
- * folder: never read from), or a variant the processor cannot run selects the
- * best one it can. Returns 1. */
+ * '4' AVX2, '5' AVX512F (x86), '6' portable (every build), '7' NEON (ARM). Every
+ * later deconvolve and deconvolvePrecise runs that variant. Any other byte, an
+ * empty or missing file, an entry that is no regular file (a FIFO, a device, a
+ * folder: never read from), or a variant this build lacks or the processor cannot
+ * run selects the best one it can. Returns 1. */
 typedef int32_t (*ViterbiInitializeFunction)(void);
 int32_t initialize(void);
 
-/* Instruction sets, bits 0 to 7: SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3,
- * AVX512F+BW+VL. SSE3, SSE4.2 and FMA3 report the processor; SSSE3, SSE4.1, AVX
- * and AVX2 are set only when that variant can run here (AVX and AVX2 also need the
- * operating system to save the YMM state). Bit 7 likewise: the AVX512F variant
- * needs AVX512F, BW, VL and VBMI, and the operating system to save the opmask and
- * ZMM state. */
+/* Instruction sets, bits 0 to 8 (VITERBI_CAP_* in viterbi_contract.h): on x86
+ * bits 0 to 7, SSE3, SSSE3, SSE4.1, SSE4.2, AVX, AVX2, FMA3, AVX512F+BW+VL. SSE3,
+ * SSE4.2 and FMA3 report the processor; SSSE3, SSE4.1, AVX and AVX2 are set only
+ * when that variant can run here (AVX and AVX2 also need the operating system to
+ * save the YMM state). Bit 7 likewise: the AVX512F variant needs AVX512F, BW, VL
+ * and VBMI, and the operating system to save the opmask and ZMM state. On ARM
+ * bit 8 alone, NEON: set when the NEON variant can run (AArch64 Advanced SIMD, or
+ * NEON on ARMv7, as Linux reports it). On other processors 0. Bits 9 up are 0. */
 typedef int32_t (*ViterbiGetCpuCapsFunction)(void);
 int32_t GetCPUCaps(void);
 

@@ -20,14 +20,14 @@
 #define VITERBI_CAP_BITS 8      /* bits 0 .. 7 mean something on x86; the others nothing */
 #define VITERBI_CAP_NEON 0x100  /* ARM: Advanced SIMD (AArch64) or NEON (ARMv7); bits 0 .. 7 clear */
 
-/* Selection digits: byte 0 of the selection file is '0' + digit. */
+/* Selection digits: byte 0 of the selection file is '0' + digit. 0 .. 5 x86,
+ * 6 every build, 7 ARM. */
 #define VITERBI_DIGIT_SSE2 0
 #define VITERBI_DIGIT_SSSE3 1
 #define VITERBI_DIGIT_SSE41 2
 #define VITERBI_DIGIT_AVX 3
 #define VITERBI_DIGIT_AVX2 4
 #define VITERBI_DIGIT_AVX512F 5
-#define VITERBI_DIGIT_COUNT 6
 #define VITERBI_DIGIT_PORTABLE 6
 #define VITERBI_DIGIT_NEON 7
 

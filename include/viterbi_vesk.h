@@ -21,7 +21,8 @@ extern "C" {
  *   softSymbols  4 * (frameBits + 6) values, 0..255 (255: confident code bit 1);
  *                element 4t+k is code bit k of step t. Values outside 0..255 are
  *                clamped. Needs only 4-byte alignment.
- *   symbolCount  the number supplied; not read.
+ *   symbolCount  the number supplied; not read: all 4 * (frameBits + 6) values
+ *                are read, past the end of a shorter buffer.
  *   outputBits   receives ceil(frameBits / 8) bytes, most significant bit first;
  *                unused low bits of the last byte are 0. Any alignment.
  * Returns 0. Returns non-zero and writes nothing when frameBits exceeds the limit or

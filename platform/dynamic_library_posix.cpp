@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -42,5 +43,13 @@ LibraryHandle loadLibrary(const char* fileName) {
 void* findEntryPoint(LibraryHandle library, const char* name) { return dlsym(library, name); }
 
 void releaseLibrary(LibraryHandle library) { dlclose(library); }
+
+const char* describeLoaderFailure(char* text, size_t size) {
+  // dlerror's message names the file and what failed: the file not found, not a
+  // library of this machine, a library it needs missing, a symbol undefined.
+  const char* reason = dlerror();
+  snprintf(text, size, "%s", reason ? reason : "the loader gave no reason");
+  return text;
+}
 
 }  // namespace platform

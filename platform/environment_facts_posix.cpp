@@ -1,5 +1,6 @@
 // The environment as the benchmark and the tests use it on Linux: the processor
-// facts (an unset variable answered from CPUID), and setting a variable.
+// facts (an unset variable answered from the processor: processor_identity.h),
+// and setting a variable.
 #include "platform.h"
 #include "processor_identity.h"
 

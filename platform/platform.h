@@ -75,6 +75,11 @@ LibraryHandle loadLibrary(const char* fileName);
 // GetProcAddress / dlsym; nullptr when the entry point is missing.
 void* findEntryPoint(LibraryHandle library, const char* name);
 void releaseLibrary(LibraryHandle library);
+// Why this thread's last loadLibrary or findEntryPoint returned nullptr, in the
+// loader's words, into text (size bytes, terminated, cut to fit): dlerror's
+// message on Linux; on Windows "error N: " and GetLastError's system message.
+// Call it before anything else that may set the error. Returns text.
+const char* describeLoaderFailure(char* text, size_t size);
 
 // --- Environment --------------------------------------------------------------
 // All three follow GetEnvironmentVariableA: the value's length when it fits in

@@ -158,6 +158,30 @@ AUTO_LOG = auto_log()
 
 # The messages of the failure paths, after which the program ends with status 1.
 FAILURE_MESSAGE = re.compile(r"^(Could't load|Entrypoint '.*' not found\.|Allocation of )", re.M)
+# A binding's failure: its message in the output, and the loader's reason on
+# standard error, one line each.
+BINDING_FAILURE = re.compile(r"^(?:Could't load (reference )?(\S+)!|Entrypoint '(\w+)' not found\.)$", re.M)
+REASON = re.compile(r"^viterbi_bench: (cannot load \S+|no entry point '\w+' in \S+): (.*)$", re.M)
+
+
+def expected_reasons(output):
+    """What the reason lines of standard error must say for the binding failures of
+    an output, in order: [(what failed, a pattern its reason must match)]. The
+    loader's words: on Linux dlerror's, which name the file not found or the symbol
+    undefined; on Windows the error number (ERROR_MOD_NOT_FOUND 126,
+    ERROR_PROC_NOT_FOUND 127), then its system text where there is one."""
+    reasons = []
+    for m in BINDING_FAILURE.finditer(output):
+        if m.group(2):
+            what, word, code = "cannot load " + m.group(2), re.escape(m.group(2)), 126
+        else:
+            # The library under test is bound whole before the processor report
+            # is printed: a missing entry point after the report is the reference's.
+            after_report = SETS_START in output[:m.start()]
+            what = "no entry point '%s' in %s" % (m.group(3), REFERENCE if after_report else LIBRARY)
+            word, code = r"undefined symbol: %s$" % m.group(3), 127
+        reasons.append((what, r"^error %d(: .*\S)?$" % code if WINDOWS else word))
+    return reasons
 
 
 class Case:
@@ -644,6 +668,12 @@ def check(case):
         if actual != expected:
             diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True), "expected", "actual")
             problems.append("output differs:\n" + "".join(diff))
+        errors = stderr.decode("latin-1").replace("\r\n", "\n")
+        reasons = [m.groups() for m in REASON.finditer(errors)]
+        wanted = expected_reasons(case.output)
+        if ([what for what, _ in reasons] != [what for what, _ in wanted]
+                or not all(re.search(pattern, reason) for (_, reason), (_, pattern) in zip(reasons, wanted))):
+            problems.append("the loader's reasons on standard error %r, expected %r" % (reasons, wanted))
         after = snapshot(settings)
         selection_file = os.path.relpath(os.path.join(root, "viterbi", "viterbi.txt"), settings)
         if case.selection_after is not None:

@@ -83,8 +83,7 @@ def read_contract_header():
               re.findall(r"^#define VITERBI_(\w+) +(0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
     gates = {values[digit]: values[cap] for digit, cap in
              re.findall(r"\(digit\) == VITERBI_(DIGIT_\w+) +\? VITERBI_(CAP_\w+)", text)}
-    digits = {name[len("DIGIT_"):]: value for name, value in values.items()
-              if name.startswith("DIGIT_") and name != "DIGIT_COUNT"}
+    digits = {name[len("DIGIT_"):]: value for name, value in values.items() if name.startswith("DIGIT_")}
     return values, gates, digits
 
 

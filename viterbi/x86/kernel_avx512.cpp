@@ -255,14 +255,13 @@ struct Avx512Steps {
 
   // How many chains and how long an early start, by frame length. Every
   // renormalisation is a branch that is hard to predict, and a mispredicted one
-  // throws away the work of all chains in flight, so more chains do not pay: on
-  // frames the branch predictor cannot learn two chains do best at every length
-  // here, on one frame decoded over and over (as the benchmark times it) three do
-  // from 1500 steps on. A failed check costs little (a chain runs again only until
-  // it meets itself), so the early start is short: 150 steps (25 passes) for three
-  // chains, 204 (34) for two and 102 (17) below 1100 steps, where a longer one
-  // costs more of the frame than the failed checks it saves. docs/performance.md
-  // has the measurements behind these choices.
+  // throws away the work of all chains in flight, so the chains are few: one
+  // below 700 steps, two from 700, three from 1500. A failed check costs little
+  // (a chain runs again only until it meets itself), so the early starts are
+  // short: in passes of 6 steps, 150 steps for three chains, 204 for two and 102
+  // below 1100 steps, where a longer one costs more of the frame than the failed
+  // checks it saves. The timings behind these choices: docs/performance.md,
+  // "Design notes and experiments".
   static constexpr unsigned maxChains = 3;
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;

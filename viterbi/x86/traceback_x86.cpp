@@ -46,10 +46,11 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
 // Least run of a guessed chain before it writes: 48 bits, 64 at the benchmark's
 // frame sizes (the segments are whole bytes). Every round costs all chains the
 // latency of eight table loads, and the rounds are a segment plus this run, so a
-// short run pays at short frames. On the benchmark's channel (noise of 32 soft
-// units) no guess was wrong in 8400 segments of 768, 1536 and 3072 bits; at 36
-// units 3 were, at 40 units about one in 240. A wrong guess costs one serial trace
-// of its segment.
+// short run pays at short frames. Over 48 bits the survivors of a frame a receiver
+// can decode have almost always merged, so a guess is seldom wrong, and a wrong
+// one costs only one serial trace of its segment: the output is always the exact
+// trace's. How often guesses fail at this run: docs/performance.md, "Design notes
+// and experiments".
 constexpr unsigned mergeBytes = 6;
 constexpr unsigned chainCount = 8;
 
