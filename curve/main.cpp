@@ -36,9 +36,12 @@ struct BoundLibrary {
 // 0, or prints why the library cannot be used and returns non-zero. With
 // `precise`, deconvolvePrecise is bound too.
 int bindLibrary(const char* fileName, const char* role, bool precise, BoundLibrary& library) {
+  // The loader's reason is taken at once, before another call can replace it.
+  char reason[512];
   library.handle = platform::loadLibrary(fileName);
   if (!library.handle) {
-    fprintf(stderr, "viterbi_curve: cannot load the %s %s\n", role, fileName);
+    platform::describeLoaderFailure(reason, sizeof reason);
+    fprintf(stderr, "viterbi_curve: cannot load the %s %s: %s\n", role, fileName, reason);
     return 1;
   }
   for (const char* name : {"deconvolve", "deconvolvePrecise"}) {
@@ -47,7 +50,8 @@ int bindLibrary(const char* fileName, const char* role, bool precise, BoundLibra
     DeconvolveFunction& entry = isPrecise ? library.deconvolvePrecise : library.deconvolve;
     entry = reinterpret_cast<DeconvolveFunction>(platform::findEntryPoint(library.handle, name));
     if (!entry) {
-      fprintf(stderr, "viterbi_curve: entry point '%s' not found in the %s %s\n", name, role, fileName);
+      platform::describeLoaderFailure(reason, sizeof reason);
+      fprintf(stderr, "viterbi_curve: entry point '%s' not found in the %s %s: %s\n", name, role, fileName, reason);
       platform::releaseLibrary(library.handle);
       return 1;
     }

@@ -146,7 +146,15 @@ def check_failure(folder, arguments, libraries, message, status):
     # At once: a program that works on the arguments first fails here.
     code, out, err = run(folder, ["--frames", "10"] + arguments, libraries, timeout=time_allowed(30))
     expect(code == status, "exit status %d, expected %d" % (code, status))
-    expect(err == "viterbi_curve: %s\n" % message, "standard error %r, expected %r" % (err, message))
+    if status == 2:
+        # A library that cannot be bound: the message, then the loader's reason (on
+        # Linux dlerror's words, which name the file; on Windows ERROR_MOD_NOT_FOUND).
+        missing = message.split()[-1]
+        reason = r"error 126(: .*\S)?" if TARGET.windows else r".*%s.*" % re.escape(missing)
+        expect(re.fullmatch(r"viterbi_curve: %s: %s\n" % (re.escape(message), reason), err),
+               "standard error %r, expected %r and the loader's reason" % (err, message))
+    else:
+        expect(err == "viterbi_curve: %s\n" % message, "standard error %r, expected %r" % (err, message))
     expect(out == "", "standard output %r" % out)
     names = set(os.listdir(folder)) - set(before) - {PROGRAM, LIBRARY, REFERENCE}
     expect(not names, "files written: %r" % sorted(names))
