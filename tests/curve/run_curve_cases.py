@@ -45,15 +45,16 @@ parser.add_argument("--library", required=True)
 parser.add_argument("--reference", required=True)
 parser.add_argument("--wine-run", required=True)
 parser.add_argument("--emulator", default="", help="what runs a program of the target (qemu-user), split at spaces")
+parser.add_argument("--brief", action="store_true", help="the statistical cases with fewer errors and frames")
 parser.add_argument("--keep", action="store_true", help="keep the folders of passing cases too")
 args = parser.parse_args()
 
 TARGET = Target(args.target, args.wine_run, args.emulator)
-# Under qemu-user a frame costs tens of times what it costs natively: the statistical
-# cases stop at fewer errors and frames there. Their checks stay the same; every
-# decoder's output on such a processor is the models' bit for bit (the decoder
-# suites), so the decoders' statistics are the same as natively.
-EMULATED = bool(args.emulator)
+# --brief (under qemu-user and the sanitizers, where a frame costs tens of times
+# what it costs natively): the statistical cases stop at fewer errors and frames.
+# Their checks stay the same; every decoder's output is the models' bit for bit on
+# every processor (the decoder suites), so its statistics are the same as natively.
+BRIEF = args.brief
 WINDOWS = TARGET.windows
 LIBRARY = TARGET.library_file("viterbi")
 REFERENCE = TARGET.library_file("viterbi_vesk")
@@ -584,7 +585,7 @@ def check_svg(folder, order, points, bits):
 
 def check_short_sweep(folder):
     bits = 768
-    limit = 1000 if EMULATED else 3000
+    limit = 1000 if BRIEF else 3000
     out, order, points = sweep(folder, ["--from", "1", "--to", "4", "--step", "1", "--errors", "40",
                                         "--frames", str(limit), "--bits", str(bits), "--seed", "11"])
     expect(order == [1, 2, 3, 4], "points %r" % order)
@@ -660,7 +661,7 @@ def check_precise_agrees(folder, pattern, db, protection=None):
     the reference beyond the same allowance. With a DAB profile (`protection`) the
     precise decoder is dabDecode's, and the two libraries' deconvolve decode the
     profile's frames bit for bit alike."""
-    errors = 100 if EMULATED else 300
+    errors = 100 if BRIEF else 300
     arguments = ["--from", str(db), "--to", str(db), "--errors", str(errors), "--frames", "6000", "--seed", "5"]
     if protection:
         arguments += ["--protection", protection]
