@@ -69,70 +69,82 @@ constexpr unsigned mergeBytes = 6;
 
 // A round: one byte of every chain, bit by bit, in assembly so that the chains
 // stay in registers and the loads of one group of chains overlap the other
-// group's arithmetic. h[k] is chain k's register, w[k] the decision word of bit 0
-// of its byte.
+// group's arithmetic; then each chain's history byte (its byte's bits, reversed)
+// is stored, chain k's at output - k segment (`stride` is -segment), and every
+// chain moves to the byte below: its words 64 bytes lower, its row `move` bytes
+// on. h[k] is chain k's register, w[k] the decision word of bit 0 of its byte.
 #if defined(__aarch64__)
-// Eight chains in two groups of four. A chain's bit is a table load, the load of
+// Six chains in two groups of three. A chain's bit is a table load, the load of
 // its word, and three instructions: the word shifted right by the position, the
 // history's seven low bits inserted above that bit, and the byte back into the
-// register. While one group shifts and inserts, the other group's loads go into
-// the registers that the first has finished with (p for positions, q for words).
-constexpr unsigned chainCount = 8;
-// The eight temporaries are named registers (x9..x12 for positions, x13..x16 for
-// words), as an asm statement takes at most 30 operands.
+// register. While one group shifts and inserts, the other group's table loads go
+// into the registers that the first has finished with (x9..x11), and the first
+// group's words of its next bit into its own (x12..x14 for chains 0..2, x15..x17
+// for chains 3..5): named registers, as an asm statement takes at most 30 operands.
+constexpr unsigned chainCount = 6;
 #define VITERBI_PW0 "w9"
 #define VITERBI_PW1 "w10"
 #define VITERBI_PW2 "w11"
-#define VITERBI_PW3 "w12"
 #define VITERBI_PX0 "x9"
 #define VITERBI_PX1 "x10"
 #define VITERBI_PX2 "x11"
-#define VITERBI_PX3 "x12"
-#define VITERBI_QX0 "x13"
-#define VITERBI_QX1 "x14"
-#define VITERBI_QX2 "x15"
-#define VITERBI_QX3 "x16"
+#define VITERBI_QX0 "x12"
+#define VITERBI_QX1 "x13"
+#define VITERBI_QX2 "x14"
+#define VITERBI_QX3 "x15"
+#define VITERBI_QX4 "x16"
+#define VITERBI_QX5 "x17"
+// Position t (of three) of chain c, bit i; the word of chain c, bit i.
 #define VITERBI_P(t, c, i) "ldrb " VITERBI_PW##t ", [%x[h" #c "], #256*" #i "]\n\t"
-#define VITERBI_Q(t, c, i) "ldr " VITERBI_QX##t ", [%x[w" #c "], #8*" #i "]\n\t"
-#define VITERBI_SHIFT(t) "lsr " VITERBI_QX##t ", " VITERBI_QX##t ", " VITERBI_PX##t "\n\t"
-#define VITERBI_INSERT(t, c) "bfi " VITERBI_QX##t ", %x[h" #c "], #1, #7\n\t"
-#define VITERBI_MERGE(t, c) "bfxil %x[h" #c "], " VITERBI_QX##t ", #0, #8\n\t"
-#define VITERBI_LOADS_(c0, c1, c2, c3, i)                                                        \
-  VITERBI_P(0, c0, i) VITERBI_P(1, c1, i) VITERBI_P(2, c2, i) VITERBI_P(3, c3, i) VITERBI_Q(0, c0, i) \
-      VITERBI_Q(1, c1, i) VITERBI_Q(2, c2, i) VITERBI_Q(3, c3, i)
-// Group x's bit (loaded before) while group y's bit i loads.
-#define VITERBI_STEP_(x0, x1, x2, x3, y0, y1, y2, y3, i)                                                   \
-  VITERBI_SHIFT(0) VITERBI_P(0, y0, i) VITERBI_SHIFT(1) VITERBI_P(1, y1, i) VITERBI_SHIFT(2)               \
-  VITERBI_P(2, y2, i) VITERBI_SHIFT(3) VITERBI_P(3, y3, i) VITERBI_INSERT(0, x0) VITERBI_INSERT(1, x1)     \
-  VITERBI_INSERT(2, x2) VITERBI_INSERT(3, x3) VITERBI_MERGE(0, x0) VITERBI_Q(0, y0, i) VITERBI_MERGE(1, x1) \
-  VITERBI_Q(1, y1, i) VITERBI_MERGE(2, x2) VITERBI_Q(2, y2, i) VITERBI_MERGE(3, x3) VITERBI_Q(3, y3, i)
-#define VITERBI_FINISH_(x0, x1, x2, x3)                                                                   \
-  VITERBI_SHIFT(0) VITERBI_SHIFT(1) VITERBI_SHIFT(2) VITERBI_SHIFT(3) VITERBI_INSERT(0, x0)              \
-  VITERBI_INSERT(1, x1) VITERBI_INSERT(2, x2) VITERBI_INSERT(3, x3) VITERBI_MERGE(0, x0) VITERBI_MERGE(1, x1) \
-  VITERBI_MERGE(2, x2) VITERBI_MERGE(3, x3)
+#define VITERBI_Q(c, i) "ldr " VITERBI_QX##c ", [%x[w" #c "], #8*" #i "]\n\t"
+#define VITERBI_SHIFT(t, c) "lsr " VITERBI_QX##c ", " VITERBI_QX##c ", " VITERBI_PX##t "\n\t"
+#define VITERBI_INSERT(c) "bfi " VITERBI_QX##c ", %x[h" #c "], #1, #7\n\t"
+#define VITERBI_MERGE(c) "bfxil %x[h" #c "], " VITERBI_QX##c ", #0, #8\n\t"
+#define VITERBI_LOADS_(c0, c1, c2, i) \
+  VITERBI_P(0, c0, i) VITERBI_P(1, c1, i) VITERBI_P(2, c2, i) VITERBI_Q(c0, i) VITERBI_Q(c1, i) VITERBI_Q(c2, i)
+// Group x's bit (loaded before) while group y's positions of bit i load, then
+// group x's words of bit j.
+#define VITERBI_STEP_(x0, x1, x2, y0, y1, y2, i, j)                                                           \
+  VITERBI_SHIFT(0, x0) VITERBI_SHIFT(1, x1) VITERBI_P(0, y0, i) VITERBI_SHIFT(2, x2) VITERBI_P(1, y1, i)        \
+  VITERBI_INSERT(x0) VITERBI_P(2, y2, i) VITERBI_INSERT(x1) VITERBI_INSERT(x2) VITERBI_MERGE(x0) VITERBI_MERGE(x1) \
+  VITERBI_Q(x0, j) VITERBI_MERGE(x2) VITERBI_Q(x1, j) VITERBI_Q(x2, j)
+// The same without the words: group x's last bit.
+#define VITERBI_LAST_(x0, x1, x2, y0, y1, y2, i)                                                              \
+  VITERBI_SHIFT(0, x0) VITERBI_SHIFT(1, x1) VITERBI_P(0, y0, i) VITERBI_SHIFT(2, x2) VITERBI_P(1, y1, i)       \
+  VITERBI_INSERT(x0) VITERBI_P(2, y2, i) VITERBI_INSERT(x1) VITERBI_INSERT(x2) VITERBI_MERGE(x0) VITERBI_MERGE(x1) \
+  VITERBI_MERGE(x2)
+#define VITERBI_FINISH_(x0, x1, x2)                                                                      \
+  VITERBI_SHIFT(0, x0) VITERBI_SHIFT(1, x1) VITERBI_SHIFT(2, x2) VITERBI_INSERT(x0) VITERBI_INSERT(x1) \
+  VITERBI_INSERT(x2) VITERBI_MERGE(x0) VITERBI_MERGE(x1) VITERBI_MERGE(x2)
 #define VITERBI_LOADS(x, i) VITERBI_LOADS_(x, i)
-#define VITERBI_STEP(x, y, i) VITERBI_STEP_(x, y, i)
+#define VITERBI_STEP(x, y, i, j) VITERBI_STEP_(x, y, i, j)
+#define VITERBI_LAST(x, y, i) VITERBI_LAST_(x, y, i)
 #define VITERBI_FINISH(x) VITERBI_FINISH_(x)
-#define VITERBI_A 0, 1, 2, 3
-#define VITERBI_B 4, 5, 6, 7
-__attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount], const uint64_t* const (&w)[chainCount]) {
-  // Copies, which the compiler keeps in registers where it would keep an array
-  // that an asm statement writes in memory.
-  uintptr_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7];
-  __asm__(VITERBI_LOADS(VITERBI_A, 7) VITERBI_STEP(VITERBI_A, VITERBI_B, 7) VITERBI_STEP(VITERBI_B, VITERBI_A, 6)
-              VITERBI_STEP(VITERBI_A, VITERBI_B, 6) VITERBI_STEP(VITERBI_B, VITERBI_A, 5)
-                  VITERBI_STEP(VITERBI_A, VITERBI_B, 5) VITERBI_STEP(VITERBI_B, VITERBI_A, 4)
-                      VITERBI_STEP(VITERBI_A, VITERBI_B, 4) VITERBI_STEP(VITERBI_B, VITERBI_A, 3)
-                          VITERBI_STEP(VITERBI_A, VITERBI_B, 3) VITERBI_STEP(VITERBI_B, VITERBI_A, 2)
-                              VITERBI_STEP(VITERBI_A, VITERBI_B, 2) VITERBI_STEP(VITERBI_B, VITERBI_A, 1)
-                                  VITERBI_STEP(VITERBI_A, VITERBI_B, 1) VITERBI_STEP(VITERBI_B, VITERBI_A, 0)
-                                      VITERBI_STEP(VITERBI_A, VITERBI_B, 0) VITERBI_FINISH(VITERBI_B)
-          : [h0] "+r"(h0), [h1] "+r"(h1), [h2] "+r"(h2), [h3] "+r"(h3), [h4] "+r"(h4), [h5] "+r"(h5), [h6] "+r"(h6),
-            [h7] "+r"(h7)
-          : [w0] "r"(w[0]), [w1] "r"(w[1]), [w2] "r"(w[2]), [w3] "r"(w[3]), [w4] "r"(w[4]), [w5] "r"(w[5]),
-            [w6] "r"(w[6]), [w7] "r"(w[7])
-          : "x9", "x10", "x11", "x12", "x13", "x14", "x15", "x16", "memory");  // reads the words and the table
-  h[0] = h0, h[1] = h1, h[2] = h2, h[3] = h3, h[4] = h4, h[5] = h5, h[6] = h6, h[7] = h7;
+#define VITERBI_A 0, 1, 2
+#define VITERBI_B 3, 4, 5
+#define VITERBI_STORE(c) "add x9, x9, %x[stride]\n\t" "strb %w[h" #c "], [x9]\n\t"
+#define VITERBI_NEXT(c) "add %x[h" #c "], %x[h" #c "], %x[move]\n\t" "sub %x[w" #c "], %x[w" #c "], #64\n\t"
+__attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount], const uint64_t* (&w)[chainCount],
+                                                      uint8_t*& output, ptrdiff_t stride, ptrdiff_t move) {
+  __asm__(VITERBI_LOADS(VITERBI_A, 7) VITERBI_Q(3, 7) VITERBI_Q(4, 7) VITERBI_Q(5, 7)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 7, 6) VITERBI_STEP(VITERBI_B, VITERBI_A, 6, 6)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 6, 5) VITERBI_STEP(VITERBI_B, VITERBI_A, 5, 5)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 5, 4) VITERBI_STEP(VITERBI_B, VITERBI_A, 4, 4)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 4, 3) VITERBI_STEP(VITERBI_B, VITERBI_A, 3, 3)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 3, 2) VITERBI_STEP(VITERBI_B, VITERBI_A, 2, 2)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 2, 1) VITERBI_STEP(VITERBI_B, VITERBI_A, 1, 1)
+          VITERBI_STEP(VITERBI_A, VITERBI_B, 1, 0) VITERBI_STEP(VITERBI_B, VITERBI_A, 0, 0)
+          VITERBI_LAST(VITERBI_A, VITERBI_B, 0) VITERBI_FINISH(VITERBI_B)
+          "strb %w[h0], [%x[output]]\n\t"
+          "mov x9, %x[output]\n\t"
+          VITERBI_STORE(1) VITERBI_STORE(2) VITERBI_STORE(3) VITERBI_STORE(4) VITERBI_STORE(5)
+          "sub %x[output], %x[output], #1\n\t"
+          VITERBI_NEXT(0) VITERBI_NEXT(1) VITERBI_NEXT(2) VITERBI_NEXT(3) VITERBI_NEXT(4) VITERBI_NEXT(5)
+          : [h0] "+r"(h[0]), [h1] "+r"(h[1]), [h2] "+r"(h[2]), [h3] "+r"(h[3]), [h4] "+r"(h[4]), [h5] "+r"(h[5]),
+            [w0] "+r"(w[0]), [w1] "+r"(w[1]), [w2] "+r"(w[2]), [w3] "+r"(w[3]), [w4] "+r"(w[4]), [w5] "+r"(w[5]),
+            [output] "+r"(output)
+          : [stride] "r"(stride), [move] "r"(move)
+          : "x9", "x10", "x11", "x12", "x13", "x14", "x15", "x16", "x17", "memory");  // reads words and table
 }
 #else
 // Four chains (ARMv7 has thirteen registers to spare: a chain's register and word
@@ -165,9 +177,9 @@ constexpr unsigned chainCount = 4;
 #define VITERBI_FINISH(x, ix) VITERBI_FINISH_(x, ix)
 #define VITERBI_A 0, 1
 #define VITERBI_B 2, 3
-__attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount], const uint64_t* const (&w)[chainCount]) {
+__attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount], const uint64_t* (&w)[chainCount], uint8_t*& output,
+                       ptrdiff_t stride, ptrdiff_t move) {
   uint32_t p0, p1, q0, q1;
-  uintptr_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3];  // as above
   __asm__(VITERBI_LOADS(VITERBI_A, 7) VITERBI_STEP(VITERBI_A, VITERBI_B, 7, 7)
               VITERBI_STEP(VITERBI_B, VITERBI_A, 7, 6) VITERBI_STEP(VITERBI_A, VITERBI_B, 6, 6)
                   VITERBI_STEP(VITERBI_B, VITERBI_A, 6, 5) VITERBI_STEP(VITERBI_A, VITERBI_B, 5, 5)
@@ -177,11 +189,17 @@ __attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount]
                                   VITERBI_STEP(VITERBI_B, VITERBI_A, 2, 1) VITERBI_STEP(VITERBI_A, VITERBI_B, 1, 1)
                                       VITERBI_STEP(VITERBI_B, VITERBI_A, 1, 0)
                                           VITERBI_STEP(VITERBI_A, VITERBI_B, 0, 0) VITERBI_FINISH(VITERBI_B, 0)
-          : [h0] "+r"(h0), [h1] "+r"(h1), [h2] "+r"(h2), [h3] "+r"(h3), [p0] "=&r"(p0), [p1] "=&r"(p1),
+          : [h0] "+r"(h[0]), [h1] "+r"(h[1]), [h2] "+r"(h[2]), [h3] "+r"(h[3]), [p0] "=&r"(p0), [p1] "=&r"(p1),
             [q0] "=&r"(q0), [q1] "=&r"(q1)
           : [w0] "r"(w[0]), [w1] "r"(w[1]), [w2] "r"(w[2]), [w3] "r"(w[3])
           : "memory");  // reads the decision words and the table
-  h[0] = h0, h[1] = h1, h[2] = h2, h[3] = h3;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < chainCount; ++k) {
+    output[static_cast<ptrdiff_t>(k) * stride] = static_cast<uint8_t>(h[k]);
+    h[k] += move;
+    w[k] -= 8;
+  }
+  --output;
 }
 #endif
 #undef VITERBI_A
@@ -212,6 +230,24 @@ __attribute__((always_inline)) inline void traceRound(uintptr_t (&h)[chainCount]
 #undef VITERBI_QX1
 #undef VITERBI_QX2
 #undef VITERBI_QX3
+#undef VITERBI_QX4
+#undef VITERBI_QX5
+#undef VITERBI_LAST
+#undef VITERBI_LAST_
+#undef VITERBI_STORE
+#undef VITERBI_NEXT
+
+// Each of bytes 0..count - 1 with its bits reversed.
+void reverseBitsOfBytes(uint8_t* bytes, unsigned count, const TracebackTable& table) {
+  unsigned i = 0;
+  for (; i + sizeof(uintptr_t) <= count; i += sizeof(uintptr_t)) {
+    uintptr_t v;
+    memcpy(&v, bytes + i, sizeof v);
+    __asm__("rbit %[v], %[v]\n\trev %[v], %[v]" : [v] "+r"(v));  // all bits reversed, then the bytes back
+    memcpy(bytes + i, &v, sizeof v);
+  }
+  for (; i < count; ++i) bytes[i] = table.reversedBytes[bytes[i]];
+}
 
 // Bytes 0..fullBytes - 1 by chainCount chains side by side, from the exact history
 // at byte fullBytes. Chain 0 takes the top `rounds` bytes from the exact state;
@@ -242,39 +278,32 @@ void traceSegments(const uint64_t* words, const TracebackTable& table, unsigned 
   }
   h[0] |= exact & 255;
   uint8_t* output = outputBits + first;
-  // After a round, every chain to the byte below: its words 8 lower, its row 8 mod
-  // the period lower (a period higher when chain 0's base row would leave the
-  // first `period` rows).
-  auto next = [&]() {
+  const ptrdiff_t stride = -static_cast<ptrdiff_t>(segment);
+  // The rows of the next round: 8 mod the period lower, a period higher when
+  // chain 0's base row would leave the first `period` rows.
+  auto nextMove = [&baseRow, period, down]() {
     const int rows = static_cast<int>(period & -static_cast<unsigned>(baseRow < down)) - static_cast<int>(down);
     baseRow += rows;
-    const ptrdiff_t move = 256 * static_cast<ptrdiff_t>(rows);
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < chainCount; ++k) h[k] += move, w[k] -= 8;
-    --output;
+    return 256 * static_cast<ptrdiff_t>(rows);
   };
+  // Every round stores every chain's byte: those of the lower chains in their runs
+  // land in the segments above, whose own chains write them again later.
   unsigned r = 0;
-  for (; r < warmUp; ++r) {
-    traceRound(h, w);
-    output[0] = table.reversedBytes[h[0] & 255];
-    next();
-  }
+  for (; r < warmUp; ++r) traceRound(h, w, output, stride, nextMove());
   unsigned guess[chainCount] = {};
 #pragma GCC unroll 8
   for (unsigned k = 1; k < chainCount; ++k) guess[k] = h[k] & 63;
   for (; r < rounds; ++r) {
 #ifdef VITERBI_COST_MARKERS
-    asm volatile("# LLVM-MCA-BEGIN traceback-%c0" : : "i"(8 * chainCount) : "memory");  // scripts/arm-cost.sh
+    asm volatile("# LLVM-MCA-BEGIN traceback-%c0" : : "i"(8 * chainCount) : "memory");  // a round, for scripts/arm-cost.sh
 #endif
-    traceRound(h, w);
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < chainCount; ++k)
-      output[-static_cast<ptrdiff_t>(k * segment)] = table.reversedBytes[h[k] & 255];
-    next();
+    traceRound(h, w, output, stride, nextMove());
 #ifdef VITERBI_COST_MARKERS
     asm volatile("# LLVM-MCA-END traceback-%c0" : : "i"(8 * chainCount) : "memory");
 #endif
   }
+  // The bytes hold their bits in the order they were decoded.
+  reverseBitsOfBytes(outputBits, fullBytes, table);
   // A guessed segment is exact when it began in the state where the one above ended.
   unsigned ends[chainCount];
 #pragma GCC unroll 8
