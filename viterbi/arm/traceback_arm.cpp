@@ -18,6 +18,10 @@
 
 #include "viterbi/arm/arm_kernels.h"
 
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the traceback reads the decision words' halves and bytes in little-endian order"
+#endif
+
 namespace viterbi {
 
 namespace {
@@ -26,8 +30,7 @@ namespace {
 // `word` is the decision word of the bit, rowOffset the bytes from the chain's row
 // to the bit's row. The decision is shifted to bit 0, the history's seven low bits
 // inserted above it, and that byte into the register: the table load and three
-// instructions on the chain. Written in assembly so that the compiler keeps the
-// chains in general registers.
+// instructions on the chain, as in the rounds below.
 inline void traceBit(uintptr_t& chain, const uint64_t* word, unsigned rowOffset) {
   const uintptr_t position = reinterpret_cast<const uint8_t*>(chain)[rowOffset];
   uintptr_t bits;
