@@ -5,8 +5,9 @@
 # the precise decoder's NEON kernel (neon_precise: one step and one step's record),
 # for Raspberry-Pi-class cores. Prints one line per model and decoder:
 #   model=M decoder=D cycles_per_step=C
-# With --traceback, instead, the portable traceback (the one ARM builds use), one
-# line per model: model=M traceback cycles_per_bit=C.
+# With --traceback, instead, the ARM traceback (viterbi/arm/traceback_arm.cpp, the
+# NEON rows' for both of their layouts), one line per model:
+#   model=M traceback cycles_per_bit=C
 # AArch64 models cortex-a53, cortex-a72 and neoverse-n1 (the nearest to the
 # Cortex-A76); the armhf models that llvm-mca has a schedule for (cortex-a9, and
 # cortex-a57 running 32-bit code), named with an -armhf suffix.
@@ -20,10 +21,14 @@
 # clamps the symbols), and a step of the precise NEON kernel's loop plus its share
 # of an 8-step batch of records. A renormalisation step's extra work is out of line in the three exact
 # decoders and not counted (the precise one has none); neither are branch
-# mispredictions and the traceback. Needs aarch64-linux-gnu-g++,
-# arm-linux-gnueabihf-g++, SIMDe and llvm-mca 19 (Debian's llvm-19: a Neoverse N1
-# model of its own, and the option that lets the Cortex-A9 model skip what it has
-# no entry for).
+# mispredictions and the traceback. The traceback's figure is a round of its
+# chains (see traceback() below) over the bits it decodes; not counted are the
+# chains' runs before they write (at 3072 bits 8 % more rounds on AArch64, 6 % on
+# ARMv7), a frame's partial last byte, the pass that puts each byte's bits in
+# order, and the segments traced again where a guessed start was wrong. Needs
+# aarch64-linux-gnu-g++, arm-linux-gnueabihf-g++, SIMDe and llvm-mca 19 (Debian's
+# llvm-19: a Neoverse N1 model of its own, and the option that lets the Cortex-A9
+# model skip what it has no entry for).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -99,20 +104,19 @@ report() {  # report TRIPLE COMPILER MODEL-SUFFIX NEON-FLAGS BASE-FLAGS CPUS...
   done
 }
 
-# The portable traceback with one output byte marked (the copy handles whole bytes
-# only, so its eight bits are unrolled): the table load and the shift of the
-# decision word on the chain from one bit to the next.
+# The ARM traceback (the NEON rows'), one round of its chains marked: a byte of
+# every chain, bit by bit across them, with the stores of their bytes and the moves
+# to the bytes below. The region's name says how many bits a round decodes.
 traceback() {  # traceback TRIPLE COMPILER MODEL-SUFFIX FLAGS CPUS...
-  local triple=$1 compiler=$2 suffix=$3 flags=$4 cpu perByte
+  local triple=$1 compiler=$2 suffix=$3 flags=$4 cpu region perRound
   shift 4
-  sed -e 's|^\(    const unsigned high = \).*;$|\18 * m + 8;  // whole bytes: the cost estimate\n    asm volatile("# LLVM-MCA-BEGIN traceback");|' \
-      -e 's|^\(    outputBits\[m\] = table.reversedBytes\[history \& 255\];\)$|\1\n    asm volatile("# LLVM-MCA-END traceback");|' \
-      "$root/viterbi/traceback.cpp" >"$work/traceback.cpp"
-  [ "$(grep -c LLVM-MCA "$work/traceback.cpp")" = 2 ] || { echo "the traceback's byte was not found" >&2; exit 1; }
-  compile "$compiler" "$work/traceback.cpp" "$work/traceback.s" -I"$root/viterbi" $flags
+  compile "$compiler" "$root/viterbi/arm/traceback_arm.cpp" "$work/traceback.s" $flags
+  region=$(grep -m1 -o 'LLVM-MCA-BEGIN traceback-[0-9]*' "$work/traceback.s" | cut -d' ' -f2)
+  [ -n "$region" ] || { echo "the traceback's round was not found" >&2; exit 1; }
   for cpu in "$@"; do
-    perByte=$(cycles "$triple" "$cpu" "$work/traceback.s" traceback)
-    awk -v m="$cpu$suffix" -v b="$perByte" 'BEGIN { printf "model=%s traceback cycles_per_bit=%.1f\n", m, b / 8 }'
+    perRound=$(cycles "$triple" "$cpu" "$work/traceback.s" "$region")
+    awk -v m="$cpu$suffix" -v r="$perRound" -v n="${region#traceback-}" \
+      'BEGIN { printf "model=%s traceback cycles_per_bit=%.1f\n", m, r / n }'
   done
 }
 

@@ -37,7 +37,7 @@ const Variant VITERBI_KERNEL_NAME(variants)[] = {
      forwardPreciseSse2, &precise128Layout},
 #endif
 #ifdef VITERBI_FAMILY_ARM
-    {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackPortable,
+    {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackArm,
      forwardPreciseNeon, &preciseNeonLayout},
 #endif
     // Every build, last: it needs nothing, so on a processor with any other

@@ -40,12 +40,13 @@ std::vector<uint8_t> tracedBack(viterbi::TraceBackFunction traceBack, unsigned f
   return out;
 }
 
-// Lengths that take the serial trace and the eight chains (from 38 whole bytes on),
-// each segment residue (segment length mod 5, and mod 6) among them, with and
-// without a partial last byte.
-const unsigned lengths[] = {0,   1,   7,   8,   9,   100, 143, 144, 150, 239, 240,  241,  256,  271,  272, 279,
-                            303, 304, 305, 330, 368, 432, 463, 464, 470, 496, 560,  615,  624,  768,  1536, 2304,
-                            3072, 4001, viterbi::maxFrameBits};
+// Lengths that take the serial trace and the chains side by side (x86: eight from
+// 38 whole bytes on; ARM: six from 30, four on ARMv7 from 22), each segment
+// residue (segment length mod 5, and mod 6) among them, with and without a partial
+// last byte.
+const unsigned lengths[] = {0,   1,   7,   8,   9,   100, 143, 144,  150,  175,  176,  239, 240,
+                            241, 256, 271, 272, 279, 303, 304, 305,  330,  368,  432,  463, 464,
+                            470, 496, 560, 615, 624, 768, 1536, 2304, 3072, 4001, viterbi::maxFrameBits};
 
 // Parameter: the row of the dispatch table.
 class Traceback : public ::testing::TestWithParam<unsigned> {
