@@ -261,7 +261,7 @@ struct Avx512Steps {
   // short: in passes of 6 steps, 150 steps for three chains, 204 for two and 102
   // below 1100 steps, where a longer one costs more of the frame than the failed
   // checks it saves. The timings behind these choices: docs/performance.md,
-  // "Design notes and experiments".
+  // "Experiments".
   static constexpr unsigned maxChains = 3;
   static constexpr unsigned chainsFor(unsigned stepCount) {
     return stepCount >= 1500 ? 3 : stepCount >= 700 ? 2 : 1;

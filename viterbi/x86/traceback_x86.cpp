@@ -49,8 +49,7 @@ void traceBytes(const uint64_t* words, const TracebackTable& table, unsigned low
 // short run pays at short frames. Over 48 bits the survivors of a frame a receiver
 // can decode have almost always merged, so a guess is seldom wrong, and a wrong
 // one costs only one serial trace of its segment: the output is always the exact
-// trace's. How often guesses fail at this run: docs/performance.md, "Design notes
-// and experiments".
+// trace's. How often guesses fail at this run: docs/performance.md, "Experiments".
 constexpr unsigned mergeBytes = 6;
 constexpr unsigned chainCount = 8;
 
