@@ -12,10 +12,6 @@ namespace viterbi {
 
 namespace {
 
-inline unsigned clampSymbol(int32_t value) {
-  return value < 0 ? 0u : value > 255 ? 255u : static_cast<unsigned>(value);
-}
-
 inline unsigned roundingAverage(unsigned a, unsigned b) { return (a + b + 1) >> 1; }
 
 inline uint8_t saturatingAdd(unsigned a, unsigned b) {
@@ -29,7 +25,7 @@ inline void stepMetrics(const int32_t* symbols, uint8_t metrics[8]) {
   unsigned distance[4][2];
 #pragma GCC unroll 4
   for (unsigned k = 0; k < 4; ++k) {
-    const unsigned s = clampSymbol(symbols[k]);
+    const unsigned s = clampedSymbol(symbols[k]);
     distance[k][0] = s;
     distance[k][1] = 255 - s;
   }

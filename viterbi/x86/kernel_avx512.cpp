@@ -172,22 +172,10 @@ inline void blockRecords(const int32_t* symbols, uint8_t* records) {
   }
 }
 
-// The records of the 16 steps from step t on into `records` (the record of step
-// 0 first); a block reaching past the frame from a zero-padded copy, so nothing
-// is read past it.
-inline void recordsFrom(const int32_t* softSymbols, unsigned stepCount, unsigned t, uint8_t* records) {
-  if (t + blockSteps <= stepCount) {
-    blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
-  } else if (t < stepCount) {
-    alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
-    memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
-    blockRecords(lastSymbols, records + recordBytes * t);
-  }
-}
-
 // The records of steps 0..stepCount - 1, whole blocks.
 void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
-  for (unsigned t = 0; t < stepCount; t += blockSteps) recordsFrom(softSymbols, stepCount, t, records);
+  recordsInBlocks<blockSteps, recordBytes>(softSymbols, stepCount, records,
+                                           [](const int32_t* symbols, uint8_t* block) { blockRecords(symbols, block); });
 }
 
 // Subtracts the least new metric from every new one. The least is worked out from

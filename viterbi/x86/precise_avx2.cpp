@@ -16,7 +16,6 @@
 #include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernels.h"
 #include "viterbi/precise_kernel.h"
-#include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
@@ -31,23 +30,7 @@ constexpr PreciseLayout cycling16[cycling16Phases] = {
 constexpr unsigned halfExchangePhase = 1;
 
 constexpr unsigned naturalRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
-struct SpreadIndices {
-  alignas(32) uint8_t bytes[cycling16Phases][2][2][32];  // [phase][group][complement]
-};
-constexpr SpreadIndices makeSpreadIndices() {
-  SpreadIndices indices{};
-  for (unsigned p = 0; p < cycling16Phases; ++p)
-    for (unsigned g = 0; g < 2; ++g)
-      for (unsigned complement = 0; complement < 2; ++complement)
-        for (unsigned l = 0; l < 16; ++l) {
-          const unsigned c = codeWordOf(preciseStateAt(cycling16[p], g, l)) ^ (complement ? 7 : 0);
-          indices.bytes[p][g][complement][2 * l] = static_cast<uint8_t>(2 * c);
-          indices.bytes[p][g][complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
-        }
-  return indices;
-}
-constexpr SpreadIndices spreadIndices = makeSpreadIndices();
+constexpr auto spreadIndices = makePreciseSpreadIndices<16>(cycling16);
 
 // The records with 256-bit operations, sixteen steps at a time.
 struct RecordOps256 {

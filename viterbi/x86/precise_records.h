@@ -68,15 +68,14 @@ inline void preciseRecordsBatch(const int32_t* symbols, const unsigned order[8],
   }
 }
 
-// The records of `count` steps: a batch at a time, the rest one by one (never
-// reading past the frame).
+// The records of `count` steps, a batch at a time; the last batch is written
+// whole (recordsInBlocks).
 template <class V, bool pairSwapped>
 inline void preciseRecords(const int32_t* symbols, unsigned count, const unsigned* order, uint16_t* records) {
   constexpr unsigned words = pairSwapped ? 16 : 8, batch = V::width / 2;
-  unsigned t = 0;
-  for (; t + batch <= count; t += batch)
-    preciseRecordsBatch<V, pairSwapped>(symbols + 4 * t, order, records + words * t);
-  for (; t < count; ++t) preciseRecord(symbols + 4 * t, order, words, records + words * t);
+  recordsInBlocks<batch, words>(symbols, count, records, [order](const int32_t* batchSymbols, uint16_t* out) {
+    preciseRecordsBatch<V, pairSwapped>(batchSymbols, order, out);
+  });
 }
 
 // The 128-bit operations the records are made with.
