@@ -78,6 +78,15 @@ namespace VITERBI_ISA_NS {
 // (viterbi/CMakeLists.txt) that defines its forward pass as
 // VITERBI_KERNEL_NAME(name), as its row in variant_table.cpp names it, is compiled
 // again with the hook, and the decoder suite runs that copy through each outcome.
+// What a kernel that runs every frame as one chain of the driver's takes over:
+// one chain, no early start.
+struct OneChain {
+  static constexpr unsigned maxChains = 1;
+  static constexpr unsigned chainsFor(unsigned) { return 1; }
+  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
+  static constexpr bool ownsOneChain = false;
+};
+
 template <class Kernel>
 struct ChainPass {
   using Vec = typename Kernel::Vec;

@@ -152,7 +152,7 @@ constexpr SpreadIndex makeSpreadIndex() {
 }
 
 // The order of the eight metrics in a step's record for kernels that shuffle
-// them by code word.
+// them by code word (the trellis kernels' and the precise kernels' records).
 constexpr unsigned identityRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // A soft symbol clamped to 0..255.

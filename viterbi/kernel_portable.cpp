@@ -50,7 +50,7 @@ __attribute__((noinline)) void renormalise(uint8_t metrics[64]) {
 
 // The kernel as the chain driver (chain_pass.h) runs it: all 64 metrics in one
 // "vector" of bytes in state order, one step a pass, one chain.
-struct PortableKernel {
+struct PortableKernel : OneChain {
   struct Vec {
     uint8_t state[64];
   };
@@ -104,10 +104,6 @@ struct PortableKernel {
   static void startMetrics(Vec metrics[vectors]) { memcpy(metrics[0].state, initialMetrics.bytes, 64); }
   static Vec zero() { return {}; }
   static bool equal(const Vec& a, const Vec& b) { return memcmp(a.state, b.state, sizeof a.state) == 0; }
-  static constexpr unsigned maxChains = 1;
-  static constexpr unsigned chainsFor(unsigned) { return 1; }
-  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
-  static constexpr bool ownsOneChain = false;
 };
 
 }  // namespace

@@ -57,7 +57,8 @@ __attribute__((always_inline)) inline void codeWordMetrics(typename V::Vec s0, t
   for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
 }
 
-// Path metrics at the start of a frame, in state order.
+// Path metrics at the start of a frame: state 0 at 0, the others at
+// preciseStartPenalty; makePreciseStartMetrics gives them in state order.
 struct PreciseStartMetrics {
   alignas(64) uint16_t words[64];
 };

@@ -109,17 +109,15 @@ struct PreciseKernel {
   static constexpr unsigned blockSteps = 80;
   static_assert(blockSteps % phases == 0 && blockSteps % 16 == 0, "blocks of whole cycles and batches");
 
-  struct StartMetrics {
-    alignas(64) uint16_t words[64];
-  };
-  static constexpr StartMetrics makeStart() {
-    StartMetrics start{};
+  // The start metrics (precise_core.h) in the first layout.
+  static constexpr PreciseStartMetrics makeStart() {
+    PreciseStartMetrics start{};
     for (unsigned r = 0; r < registers; ++r)
       for (unsigned l = 0; l < lanes; ++l)
         start.words[r * lanes + l] = preciseStateAt(Ops::layouts[0], r, l) == 0 ? 0 : preciseStartPenalty;
     return start;
   }
-  static constexpr StartMetrics start = makeStart();
+  static constexpr PreciseStartMetrics start = makeStart();
 
   // One step. Group by group, so that few vectors are live beside the metrics:
   // spread, add-compare-select, decisions, interleave into the next layout.

@@ -314,8 +314,9 @@ void makeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* record
   recordsInBlocks<recordBlockSteps, stepRecordBytes>(softSymbols, stepCount, records, block);
 }
 
-// The kernel as the chain driver (chain_pass.h) runs it.
-struct NeonKernel {
+// The kernel as the chain driver (chain_pass.h) runs it: one chain, as the step is
+// bound by the vector pipes' throughput, not its latency.
+struct NeonKernel : OneChain {
   using Vec = uint8x16_t;
   static constexpr unsigned vectors = 4;
   static constexpr unsigned phases = layouts;
@@ -355,11 +356,6 @@ struct NeonKernel {
   }
   static Vec zero() { return vdupq_n_u8(0); }
   static bool equal(Vec a, Vec b) { return leastOf(vceqq_u8(a, b)) == 0xFF; }
-  // One chain: the step is bound by the vector pipes' throughput, not its latency.
-  static constexpr unsigned maxChains = 1;
-  static constexpr unsigned chainsFor(unsigned) { return 1; }
-  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
-  static constexpr bool ownsOneChain = false;
 };
 
 }  // namespace

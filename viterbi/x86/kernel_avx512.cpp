@@ -87,7 +87,6 @@ struct Tables {
   alignas(64) uint8_t swapBytes[64];
   alignas(64) uint8_t swapDwords[64];
   alignas(64) uint8_t swapQwords[64];
-  alignas(64) uint8_t initial[64];  // state 0 at 0, the others 63 (phase 0: state order)
 };
 
 constexpr Tables makeTables() {
@@ -108,7 +107,6 @@ constexpr Tables makeTables() {
     tables.swapBytes[i] = static_cast<uint8_t>((i & 15) ^ 1);
     tables.swapDwords[i] = static_cast<uint8_t>((i & 15) ^ 4);
     tables.swapQwords[i] = static_cast<uint8_t>((i & 15) ^ 8);
-    tables.initial[i] = i == 0 ? 0 : 63;
   }
   return tables;
 }
@@ -116,6 +114,7 @@ constexpr Tables makeTables() {
 // Read from memory by every decode; constants of the loops stay memory operands,
 // never copies on the stack.
 alignas(64) constexpr Tables tables = makeTables();
+constexpr InitialMetrics initialMetrics = makeInitialMetrics();
 
 Vec load(const uint8_t* p) { return simde_mm512_load_si512(p); }
 
@@ -237,7 +236,7 @@ struct Avx512Steps {
   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
     computeRecords(softSymbols, stepCount, records);
   }
-  static void startMetrics(Vec metrics[1]) { metrics[0] = load(tables.initial); }
+  static void startMetrics(Vec metrics[1]) { metrics[0] = load(initialMetrics.bytes); }  // phase 0: state order
   static Vec zero() { return simde_mm512_setzero_si512(); }
   static bool equal(Vec a, Vec b) { return viterbi::equal(a, b); }
 

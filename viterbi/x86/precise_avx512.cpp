@@ -30,8 +30,6 @@ void VITERBI_PRECISE_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, co
 
 namespace {
 
-constexpr unsigned naturalRecordOrder512[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
 // The byte shuffles that spread a record over the lanes, [complement].
 constexpr auto spread512 = makePreciseSpreadIndices<32>(preciseStateOrder<5>);
 // Successors 0..31 and 32..63 from the even and odd ones: successor s = 2j + x is
@@ -79,8 +77,8 @@ struct PreciseOps512 {
   static constexpr unsigned recordWords = 8;
   __attribute__((always_inline)) static inline void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     const unsigned wide = count / 32 * 32;
-    preciseRecords<RecordOps512, false>(symbols, wide, naturalRecordOrder512, out);
-    preciseRecords<RecordOps128, false>(symbols + 4 * wide, count - wide, naturalRecordOrder512, out + 8 * wide);
+    preciseRecords<RecordOps512, false>(symbols, wide, identityRecordOrder, out);
+    preciseRecords<RecordOps128, false>(symbols + 4 * wide, count - wide, identityRecordOrder, out + 8 * wide);
   }
 
   struct Constants {

@@ -54,7 +54,6 @@ static_assert(spread128Found(), "every group's metrics are one dword shuffle of 
 
 // With SSSE3 a byte shuffle spreads a record of the eight metrics in code-word
 // order, so the records are half as long and need no swapped copy.
-constexpr unsigned naturalRecordOrder128[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr auto byteSpreadIndices = makePreciseSpreadIndices<8>(preciseStateOrder<3>);
 
 // byteShuffles: the record's spread by SSSE3's byte shuffle, else by SSE2's dword
@@ -70,7 +69,7 @@ struct PreciseOps128 {
   static constexpr unsigned recordWords = byteShuffles ? 8 : 16;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     if constexpr (byteShuffles) {
-      preciseRecords<RecordOps128, false>(symbols, count, naturalRecordOrder128, out);
+      preciseRecords<RecordOps128, false>(symbols, count, identityRecordOrder, out);
     } else {
       preciseRecords<RecordOps128, true>(symbols, count, precise128RecordOrder, out);
     }
