@@ -49,6 +49,7 @@ namespace VITERBI_ISA_NS {
 //       renormalised as the reference does, and the step's decision word
 //   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records);
 //       the records of steps 0..stepCount - 1, whole blocks, nothing read past the frame
+//       (recordsInBlocks, decoder_core.h)
 //   static void startMetrics(Vec metrics[vectors]);   state 0 at 0, the others at 63
 //   static Vec zero();                                 all metrics 0
 //   static bool equal(Vec a, Vec b);

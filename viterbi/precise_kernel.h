@@ -13,7 +13,10 @@
 //
 // The branch metrics of a block of steps are worked out first (Ops::records),
 // one record of 16-bit metrics per step; a step spreads its record over its
-// butterflies.
+// butterflies. What the ops of every instruction set build alike is here: the
+// layouts in state order (preciseStateOrder), the byte shuffles that spread a
+// record (makePreciseSpreadIndices) and where the decisions lie for the traceback
+// (preciseLayoutBits).
 #pragma once
 
 #include <cstddef>
