@@ -166,8 +166,8 @@ constexpr unsigned clampedSymbol(int32_t value) {
 // so that nothing past the frame is read. The symbols are reached by index, so no
 // pointer is formed past the frame either.
 template <unsigned blockSteps>
-inline const int32_t* blockSymbols(const int32_t* softSymbols, unsigned stepCount, unsigned first,
-                                   int32_t (&padded)[4 * blockSteps]) {
+__attribute__((always_inline)) inline const int32_t* blockSymbols(const int32_t* softSymbols, unsigned stepCount,
+                                                                  unsigned first, int32_t (&padded)[4 * blockSteps]) {
   const int32_t* symbols = &softSymbols[4 * size_t{first}];
   if (first + blockSteps <= stepCount) return symbols;
   const size_t remaining = 4 * size_t{stepCount - first};
