@@ -67,7 +67,10 @@ struct PreciseOps128 {
   // bits 3 and 4 the group, register bit 5 the predecessor.
   static constexpr const PreciseLayout* layouts = preciseStateOrder<3>;
   static constexpr unsigned recordWords = byteShuffles ? 8 : 16;
-  static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+  // Out of line, as on NEON: inlined into the kernel's loop, the records' code
+  // changes how the step's registers are allocated (with the SSSE3 byte shuffles
+  // it cost the step three moves).
+  __attribute__((noinline)) static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     if constexpr (byteShuffles) {
       preciseRecords<RecordOps128, false>(symbols, count, identityRecordOrder, out);
     } else {
