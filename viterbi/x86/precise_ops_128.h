@@ -68,8 +68,7 @@ struct PreciseOps128 {
   static constexpr const PreciseLayout* layouts = preciseStateOrder<3>;
   static constexpr unsigned recordWords = byteShuffles ? 8 : 16;
   // Out of line, as on NEON: inlined into the kernel's loop, the records' code
-  // changes how the step's registers are allocated (with the SSSE3 byte shuffles
-  // it cost the step three moves).
+  // changes how the step's registers are allocated.
   __attribute__((noinline)) static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     if constexpr (byteShuffles) {
       preciseRecords<RecordOps128, false>(symbols, count, identityRecordOrder, out);
