@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "viterbi_contract.h"
+
 namespace bench {
 
 constexpr unsigned frameInformationBits = 3072;
@@ -41,7 +43,8 @@ void generateFrame(int32_t* inputInts, uint8_t* originalBits);
 
 // --- The channel with its parameters ---------------------------------------------
 
-constexpr unsigned maxInformationBits = 9216;
+// The longest frame: the longest deconvolve decodes.
+constexpr unsigned maxInformationBits = VITERBI_MAX_FRAME_BITS;
 // What a receiver puts at a position that was not sent: the quantiser's value for
 // a received 0, the mid-point 127.5 truncated.
 constexpr int32_t neutralSymbol = 127;

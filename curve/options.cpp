@@ -8,11 +8,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "viterbi_contract.h"
+
+// The frame limit as text, for the messages and the help.
+#define CURVE_TEXT_OF_(x) #x
+#define CURVE_TEXT_OF(x) CURVE_TEXT_OF_(x)
+#define CURVE_MAX_FRAME_BITS_TEXT CURVE_TEXT_OF(VITERBI_MAX_FRAME_BITS)
+
 namespace curve {
 
 namespace {
 
-constexpr unsigned maxFrameBits = 9216;
+constexpr unsigned maxFrameBits = VITERBI_MAX_FRAME_BITS;
 constexpr double pointResolution = 1e9;  // points per dB they are rounded to
 
 bool readNumber(const char* text, double* value) {
@@ -120,7 +127,8 @@ int readProtection(const char* text, CurveOptions& options, char* message, size_
     }
     const unsigned bits = sizeCu / unit * eepFrameBitsPerUnit[b];
     if (bits > maxFrameBits) {
-      formatMessage(message, size, "--protection: %s has %u-bit frames; deconvolve decodes at most 9216", text, bits);
+      formatMessage(message, size, "--protection: %s has %u-bit frames; deconvolve decodes at most %u", text, bits,
+                    maxFrameBits);
       return parseFailed;
     }
   } else {
@@ -147,7 +155,7 @@ const char* helpText() {
          "                     at most 1000 points from --from to --to\n"
          "  --errors N         frame errors every decoder must reach at a point (default 100)\n"
          "  --frames M         at most this many frames a point (default 20000)\n"
-         "  --bits N           information bits a frame, 1 to 9216 (default 3072)\n"
+         "  --bits N           information bits a frame, 1 to " CURVE_MAX_FRAME_BITS_TEXT " (default 3072)\n"
          "  --puncture PATTERN code bits sent (1) or not (0), four a step (default all sent,\n"
          "                     rate 1/4); repeated over the frame, e.g. 1110 for rate 1/3\n"
          "  --protection NAME  a DAB protection profile instead of --bits and --puncture:\n"
@@ -211,7 +219,8 @@ int parseOptions(int argc, const char* const* argv, CurveOptions& options, char*
       options.frames = whole;
     } else if (strcmp(option, "--bits") == 0) {
       if (!readWhole(value, 1, maxFrameBits, &whole))
-        return fail(message, size, "--bits: '%s' is not a frame size from 1 to 9216 bits", value);
+        return fail(message, size, "--bits: '%s' is not a frame size from 1 to " CURVE_MAX_FRAME_BITS_TEXT " bits",
+                    value);
       options.bits = static_cast<unsigned>(whole);
       bitsGiven = true;
     } else if (strcmp(option, "--puncture") == 0) {

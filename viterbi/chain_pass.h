@@ -49,6 +49,7 @@ namespace VITERBI_ISA_NS {
 //       renormalised as the reference does, and the step's decision word
 //   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records);
 //       the records of steps 0..stepCount - 1, whole blocks, nothing read past the frame
+//       (recordsInBlocks, decoder_core.h)
 //   static void startMetrics(Vec metrics[vectors]);   state 0 at 0, the others at 63
 //   static Vec zero();                                 all metrics 0
 //   static bool equal(Vec a, Vec b);
@@ -78,6 +79,15 @@ namespace VITERBI_ISA_NS {
 // (viterbi/CMakeLists.txt) that defines its forward pass as
 // VITERBI_KERNEL_NAME(name), as its row in variant_table.cpp names it, is compiled
 // again with the hook, and the decoder suite runs that copy through each outcome.
+// What a kernel that runs every frame as one chain of the driver's takes over:
+// one chain, no early start.
+struct OneChain {
+  static constexpr unsigned maxChains = 1;
+  static constexpr unsigned chainsFor(unsigned) { return 1; }
+  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
+  static constexpr bool ownsOneChain = false;
+};
+
 template <class Kernel>
 struct ChainPass {
   using Vec = typename Kernel::Vec;

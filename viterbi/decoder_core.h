@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "viterbi/isa.h"
 #include "viterbi_contract.h"
@@ -151,8 +152,41 @@ constexpr SpreadIndex makeSpreadIndex() {
 }
 
 // The order of the eight metrics in a step's record for kernels that shuffle
-// them by code word.
+// them by code word (the trellis kernels' and the precise kernels' records).
 constexpr unsigned identityRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// A soft symbol clamped to 0..255.
+constexpr unsigned clampedSymbol(int32_t value) {
+  return value < 0 ? 0u : value > 255 ? 255u : static_cast<unsigned>(value);
+}
+
+// The soft symbols of steps first .. first + blockSteps - 1 of a frame of
+// stepCount steps (first < stepCount): the frame's own where the block lies
+// within it; else those that remain, copied into `padded` and followed by zeros,
+// so that nothing past the frame is read. The symbols are reached by index, so no
+// pointer is formed past the frame either.
+template <unsigned blockSteps>
+__attribute__((always_inline)) inline const int32_t* blockSymbols(const int32_t* softSymbols, unsigned stepCount,
+                                                                  unsigned first, int32_t (&padded)[4 * blockSteps]) {
+  const int32_t* symbols = &softSymbols[4 * size_t{first}];
+  if (first + blockSteps <= stepCount) return symbols;
+  const size_t remaining = 4 * size_t{stepCount - first};
+  memcpy(padded, symbols, sizeof(int32_t) * remaining);
+  memset(padded + remaining, 0, sizeof(int32_t) * (4 * blockSteps - remaining));
+  return padded;
+}
+
+// The records of steps 0..stepCount - 1, a block of blockSteps steps at a time:
+// makeBlock(symbols, records + recordSize * first) makes the records of the block
+// from step `first` on from its symbols (blockSymbols). Whole blocks are written,
+// so `records` has room for stepCount rounded up to a whole block.
+template <unsigned blockSteps, size_t recordSize, class Record, class MakeBlock>
+__attribute__((always_inline)) inline void recordsInBlocks(const int32_t* softSymbols, unsigned stepCount,
+                                                           Record* records, MakeBlock makeBlock) {
+  alignas(64) int32_t padded[4 * blockSteps];
+  for (unsigned first = 0; first < stepCount; first += blockSteps)
+    makeBlock(blockSymbols<blockSteps>(softSymbols, stepCount, first, padded), records + recordSize * first);
+}
 
 // Path metrics at the start of a frame: state 0 at 0, the others at 63.
 struct InitialMetrics {

@@ -12,10 +12,6 @@ namespace viterbi {
 
 namespace {
 
-inline unsigned clampSymbol(int32_t value) {
-  return value < 0 ? 0u : value > 255 ? 255u : static_cast<unsigned>(value);
-}
-
 inline unsigned roundingAverage(unsigned a, unsigned b) { return (a + b + 1) >> 1; }
 
 inline uint8_t saturatingAdd(unsigned a, unsigned b) {
@@ -29,7 +25,7 @@ inline void stepMetrics(const int32_t* symbols, uint8_t metrics[8]) {
   unsigned distance[4][2];
 #pragma GCC unroll 4
   for (unsigned k = 0; k < 4; ++k) {
-    const unsigned s = clampSymbol(symbols[k]);
+    const unsigned s = clampedSymbol(symbols[k]);
     distance[k][0] = s;
     distance[k][1] = 255 - s;
   }
@@ -54,7 +50,7 @@ __attribute__((noinline)) void renormalise(uint8_t metrics[64]) {
 
 // The kernel as the chain driver (chain_pass.h) runs it: all 64 metrics in one
 // "vector" of bytes in state order, one step a pass, one chain.
-struct PortableKernel {
+struct PortableKernel : OneChain {
   struct Vec {
     uint8_t state[64];
   };
@@ -108,10 +104,6 @@ struct PortableKernel {
   static void startMetrics(Vec metrics[vectors]) { memcpy(metrics[0].state, initialMetrics.bytes, 64); }
   static Vec zero() { return {}; }
   static bool equal(const Vec& a, const Vec& b) { return memcmp(a.state, b.state, sizeof a.state) == 0; }
-  static constexpr unsigned maxChains = 1;
-  static constexpr unsigned chainsFor(unsigned) { return 1; }
-  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
-  static constexpr bool ownsOneChain = false;
 };
 
 }  // namespace

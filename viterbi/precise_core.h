@@ -41,26 +41,10 @@ constexpr unsigned preciseStartPenalty = 6144;
 static_assert(preciseStartPenalty > 6 * preciseMaxBranchMetric, "no survivor from another start state");
 static_assert(preciseStartPenalty + 7 * preciseMaxBranchMetric < 32768, "wrapped differences are exact");
 
-inline int32_t clampedSymbol(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-// The branch metrics of one step's four symbols (clamped here) for the code words
-// order[0..count - 1] (bit k of a code word is the code bit of generator k;
-// generator 3 equals generator 0), as 16-bit values.
-inline void preciseRecord(const int32_t* stepSymbols, const unsigned* order, unsigned count, uint16_t* record) {
-  const unsigned s0 = static_cast<unsigned>(clampedSymbol(stepSymbols[0]));
-  const unsigned s1 = static_cast<unsigned>(clampedSymbol(stepSymbols[1]));
-  const unsigned s2 = static_cast<unsigned>(clampedSymbol(stepSymbols[2]));
-  const unsigned s3 = static_cast<unsigned>(clampedSymbol(stepSymbols[3]));
-  const unsigned a = s0 + s3;
-  unsigned byWord[8];
-  for (unsigned c = 0; c < 8; ++c)
-    byWord[c] = ((c & 1) ? 510 - a : a) + ((c & 2) ? 255 - s1 : s1) + ((c & 4) ? 255 - s2 : s2);
-  for (unsigned i = 0; i < count; ++i) record[i] = static_cast<uint16_t>(byWord[order[i]]);
-}
-
-// The same metrics for every lane at once, from the clamped symbols s0..s3 of the
-// lanes' steps, with the 16-bit add, subtract and broadcast of the vector ops V:
-// word c's metric in byWord[c].
+// The branch metrics of the eight code words (bit k of a code word is the code
+// bit of generator k; generator 3 equals generator 0) for every lane at once, from
+// the clamped symbols s0..s3 of the lanes' steps, with the 16-bit add, subtract
+// and broadcast of the vector ops V: word c's metric in byWord[c].
 template <class V>
 __attribute__((always_inline)) inline void codeWordMetrics(typename V::Vec s0, typename V::Vec s1,
                                                            typename V::Vec s2, typename V::Vec s3,
@@ -73,7 +57,8 @@ __attribute__((always_inline)) inline void codeWordMetrics(typename V::Vec s0, t
   for (unsigned c = 0; c < 8; ++c) byWord[c] = V::add(ab[c & 3], (c & 4) ? c1 : s2);
 }
 
-// Path metrics at the start of a frame, in state order.
+// Path metrics at the start of a frame: state 0 at 0, the others at
+// preciseStartPenalty; makePreciseStartMetrics gives them in state order.
 struct PreciseStartMetrics {
   alignas(64) uint16_t words[64];
 };

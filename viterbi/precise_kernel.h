@@ -13,7 +13,10 @@
 //
 // The branch metrics of a block of steps are worked out first (Ops::records),
 // one record of 16-bit metrics per step; a step spreads its record over its
-// butterflies.
+// butterflies. What the ops of every instruction set build alike is here: the
+// layouts in state order (preciseStateOrder), the byte shuffles that spread a
+// record (makePreciseSpreadIndices) and where the decisions lie for the traceback
+// (preciseLayoutBits).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +43,62 @@ constexpr unsigned preciseStateAt(const PreciseLayout& layout, unsigned reg, uns
   return state | (reg >> (5 - layout.laneBits)) << 5;
 }
 
+// States in order, one layout for every step: register r holds states
+// r 2^laneBits .. (r + 1) 2^laneBits - 1.
+template <unsigned laneBits>
+constexpr PreciseLayout preciseStateOrder[1] = {{laneBits, {0, 1, 2, 3, 4}}};
+
+// The byte-shuffle indices that spread a step's record, the metrics of the eight
+// code words in code-word order as 16-bit words, over the lanes of a kernel of
+// `lanes` lanes: for layout p, group g and `complement`, a lane's two bytes pick
+// the word of the code word of the butterfly whose predecessor j the lane holds in
+// register g (xor 7 for the complement's).
+template <unsigned lanes, unsigned layoutCount>
+struct PreciseSpreadIndices {
+  static constexpr unsigned groups = 32 / lanes;
+  alignas(2 * lanes) uint8_t bytes[layoutCount][groups][2][2 * lanes];
+};
+template <unsigned lanes, unsigned layoutCount>
+constexpr PreciseSpreadIndices<lanes, layoutCount> makePreciseSpreadIndices(
+    const PreciseLayout (&layouts)[layoutCount]) {
+  PreciseSpreadIndices<lanes, layoutCount> indices{};
+  for (unsigned p = 0; p < layoutCount; ++p)
+    for (unsigned g = 0; g < indices.groups; ++g)
+      for (unsigned complement = 0; complement < 2; ++complement)
+        for (unsigned l = 0; l < lanes; ++l) {
+          const unsigned c = codeWordOf(preciseStateAt(layouts[p], g, l)) ^ (complement ? 7 : 0);
+          indices.bytes[p][g][complement][2 * l] = static_cast<uint8_t>(2 * c);
+          indices.bytes[p][g][complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
+        }
+  return indices;
+}
+
+// Where step u's decision of each state lies, for a kernel of `lanes` lanes with
+// layouts[0 .. count - 1] (step u has layout u mod count): bit decisionBit(g, x, l)
+// of the step's word holds the decision of successor 2j + x of the butterfly whose
+// predecessor j lies in register g, lane l (64: none, never).
+template <class DecisionBit>
+constexpr LayoutBits preciseLayoutBits(const PreciseLayout* layouts, unsigned count, unsigned lanes,
+                                       DecisionBit decisionBit) {
+  LayoutBits bits{};
+  bits.count = count;
+  for (unsigned phase = 0; phase < count; ++phase) {
+    for (unsigned state = 0; state < 64; ++state) bits.bit[phase][state] = 64;
+    for (unsigned g = 0; g < 32 / lanes; ++g)
+      for (unsigned l = 0; l < lanes; ++l)
+        for (unsigned x = 0; x < 2; ++x)
+          bits.bit[phase][2 * preciseStateAt(layouts[phase], g, l) + x] = static_cast<uint8_t>(decisionBit(g, x, l));
+  }
+  return bits;
+}
+
+// The kernels of eight lanes in state order (preciseStateOrder<3>: the 128-bit
+// x86 kernels, NEON's) put group g's decisions at bits 16 g ..: eight of even
+// successors, then eight of odd. preciseStateOrderLayout is their table.
+constexpr unsigned preciseStateOrderDecisionBit(unsigned g, unsigned x, unsigned lane) {
+  return 16 * g + 8 * x + lane;
+}
+
 template <class Ops>
 struct PreciseKernel {
   using Vec = typename Ops::Vec;
@@ -53,17 +112,15 @@ struct PreciseKernel {
   static constexpr unsigned blockSteps = 80;
   static_assert(blockSteps % phases == 0 && blockSteps % 16 == 0, "blocks of whole cycles and batches");
 
-  struct StartMetrics {
-    alignas(64) uint16_t words[64];
-  };
-  static constexpr StartMetrics makeStart() {
-    StartMetrics start{};
+  // The start metrics (precise_core.h) in the first layout.
+  static constexpr PreciseStartMetrics makeStart() {
+    PreciseStartMetrics start{};
     for (unsigned r = 0; r < registers; ++r)
       for (unsigned l = 0; l < lanes; ++l)
         start.words[r * lanes + l] = preciseStateAt(Ops::layouts[0], r, l) == 0 ? 0 : preciseStartPenalty;
     return start;
   }
-  static constexpr StartMetrics start = makeStart();
+  static constexpr PreciseStartMetrics start = makeStart();
 
   // One step. Group by group, so that few vectors are live beside the metrics:
   // spread, add-compare-select, decisions, interleave into the next layout.
@@ -121,21 +178,10 @@ struct PreciseKernel {
     }
   }
 
-  // Where step u's decision of each state lies, for each layout u mod phases: bit
-  // Ops::decisionBit of the lane that holds the state's butterfly (64: none, never).
+  // Where step u's decision of each state lies (preciseLayoutBits).
   static constexpr LayoutBits makeLayoutBits() {
     static_assert(phases <= maxLayoutPeriod, "layouts a table holds");
-    LayoutBits bits{};
-    bits.count = phases;
-    for (unsigned phase = 0; phase < phases; ++phase) {
-      for (unsigned state = 0; state < 64; ++state) bits.bit[phase][state] = 64;
-      for (unsigned g = 0; g < groups; ++g)
-        for (unsigned l = 0; l < lanes; ++l)
-          for (unsigned x = 0; x < 2; ++x)
-            bits.bit[phase][2 * preciseStateAt(Ops::layouts[phase], g, l) + x] =
-                static_cast<uint8_t>(Ops::decisionBit(g, x, l));
-    }
-    return bits;
+    return preciseLayoutBits(Ops::layouts, phases, lanes, Ops::decisionBit);
   }
 };
 

@@ -12,6 +12,10 @@ namespace viterbi {
 // Decisions in butterfly order (butterflyOrderLayout).
 void forwardPrecisePortable(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 
+// The table of the kernels of eight lanes in state order, which put group g's
+// decisions at bits 16 g .. (precise_kernel.h): the 128-bit x86 kernels, NEON's.
+extern const TracebackTable preciseStateOrderLayout;
+
 #ifdef VITERBI_FAMILY_X86
 void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 void forwardPreciseSsse3(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
@@ -21,14 +25,12 @@ void forwardPreciseAvx(Workspace& workspace, unsigned stepCount, const int32_t* 
 void VITERBI_KERNEL_NAME(forwardPreciseAvx2)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
 // AVX512F and BW; decisions in butterfly order (butterflyOrderLayout).
 void VITERBI_KERNEL_NAME(forwardPreciseAvx512)(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-extern const TracebackTable precise128Layout;   // the 128-bit kernels'
 extern const TracebackTable preciseAvx2Layout;  // the AVX2 kernel's cycling layouts
 #endif
 
 #ifdef VITERBI_FAMILY_ARM
-// Decisions as the 128-bit x86 kernels put them (preciseNeonLayout).
+// Decisions as the 128-bit x86 kernels put them (preciseStateOrderLayout).
 void forwardPreciseNeon(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols);
-extern const TracebackTable preciseNeonLayout;
 #endif
 
 }  // namespace viterbi

@@ -186,23 +186,16 @@ struct TrellisKernel {
   }
 
   // Branch-metric records of batch `batch` of steps begin..begin + count - 1,
-  // stored from `records` on (the batch's first record at batch * blockSteps). A
-  // last partial batch comes from a zero-padded copy, so nothing is read past the
-  // frame, and the symbols are reached by index, so no pointer is formed past it.
-  // Returns false when there is no such batch.
+  // stored from `records` on (the batch's first record at batch * blockSteps), a
+  // last partial batch from zeros past the frame (blockSymbols). Returns false
+  // when there is no such batch.
   static inline bool batchRecords(const int32_t* softSymbols, unsigned begin, unsigned count, unsigned batch,
                                   uint8_t* records) {
     const unsigned first = batch * blockSteps;
     if (first >= count) return false;
-    const int32_t* batchSymbols = &softSymbols[4 * size_t{begin + first}];
+    alignas(64) int32_t padded[4 * blockSteps];
     Vec branch[8];
-    if (first + blockSteps <= count) {
-      branchMetrics(batchSymbols, branch);
-    } else {
-      alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
-      memcpy(lastSymbols, batchSymbols, 16 * (count - first));
-      branchMetrics(lastSymbols, branch);
-    }
+    branchMetrics(blockSymbols<blockSteps>(&softSymbols[4 * size_t{begin}], count, first, padded), branch);
     storeRecords(branch, records + recordBytes * first);
     return true;
   }

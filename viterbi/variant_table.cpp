@@ -28,17 +28,17 @@ const Variant VITERBI_KERNEL_NAME(variants)[] = {
     {"AVX2", VITERBI_DIGIT_AVX2, needsAvx2, VITERBI_KERNEL_NAME(forwardAvx2), &cyclingLayout, traceBackX86,
      VITERBI_KERNEL_NAME(forwardPreciseAvx2), &preciseAvx2Layout},
     {"AVX", VITERBI_DIGIT_AVX, needsAvx, VITERBI_KERNEL_NAME(forwardAvx), &butterflyOrderLayout, traceBackX86,
-     forwardPreciseAvx, &precise128Layout},
+     forwardPreciseAvx, &preciseStateOrderLayout},
     {"SSE4.1", VITERBI_DIGIT_SSE41, needsSse41, VITERBI_KERNEL_NAME(forwardSse41), &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSse41, &precise128Layout},
+     forwardPreciseSse41, &preciseStateOrderLayout},
     {"SSSE3", VITERBI_DIGIT_SSSE3, needsSsse3, VITERBI_KERNEL_NAME(forwardSsse3), &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSsse3, &precise128Layout},
+     forwardPreciseSsse3, &preciseStateOrderLayout},
     {"SSE2", VITERBI_DIGIT_SSE2, 0, VITERBI_KERNEL_NAME(forwardSse2), &butterflyOrderLayout, traceBackX86,
-     forwardPreciseSse2, &precise128Layout},
+     forwardPreciseSse2, &preciseStateOrderLayout},
 #endif
 #ifdef VITERBI_FAMILY_ARM
     {"NEON", VITERBI_DIGIT_NEON, needsNeon, forwardNeon, &neonLayout, traceBackArm,
-     forwardPreciseNeon, &preciseNeonLayout},
+     forwardPreciseNeon, &preciseStateOrderLayout},
 #endif
     // Every build, last: it needs nothing, so on a processor with any other
     // variant it runs only when the selection file asks for it.

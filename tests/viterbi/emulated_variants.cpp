@@ -21,9 +21,9 @@ const Variant VITERBI_KERNEL_NAME(emulatedVariants)[] = {
      VITERBI_KERNEL_NAME(forwardPreciseAvx512Emulated), &butterflyOrderLayout},
 #ifndef VITERBI_CHAIN_TESTING  // one chain of its own: no copy with the chain-testing hook
     {"NEON_emulated", -1, 0, forwardNeonEmulated, &neonLayout, traceBackX86,
-     forwardPreciseNeonEmulated, &precise128Layout},
+     forwardPreciseNeonEmulated, &preciseStateOrderLayout},
     {"NEON_ARMv7_emulated", -1, 0, forwardNeonArmv7Emulated, &neonLayout, traceBackX86,
-     forwardPreciseNeonArmv7Emulated, &precise128Layout},
+     forwardPreciseNeonArmv7Emulated, &preciseStateOrderLayout},
 #endif
 };
 const unsigned VITERBI_KERNEL_NAME(emulatedVariantCount) =

@@ -24,9 +24,7 @@
 
 #define VITERBI_NEON_FORWARD VITERBI_NEON_NAME(forwardNeon)
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "viterbi/arm/neon_layout.h"
 #include "viterbi/chain_pass.h"
@@ -302,28 +300,23 @@ __attribute__((always_inline)) inline void blockRecords(const int32_t* symbols, 
   vst4q_u16(reinterpret_cast<uint16_t*>(records + stepRecordBytes * 8), late);
 }
 
-// The records of steps 0..stepCount - 1, whole blocks; the last from a
-// zero-padded copy, so nothing is read past the frame.
+// The records of steps 0..stepCount - 1, whole blocks.
 void makeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
-  for (unsigned t = 0; t < stepCount; t += recordBlockSteps) {
-    if (t + recordBlockSteps <= stepCount) {
+  auto block = [](const int32_t* symbols, uint8_t* recordsOfBlock) {
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-BEGIN neon-records" : : : "memory");
+    asm volatile("# LLVM-MCA-BEGIN neon-records" : : : "memory");
 #endif
-      blockRecords(softSymbols + 4 * size_t{t}, records + stepRecordBytes * t);
+    blockRecords(symbols, recordsOfBlock);
 #ifdef VITERBI_COST_MARKERS
-      asm volatile("# LLVM-MCA-END neon-records" : : : "memory");
+    asm volatile("# LLVM-MCA-END neon-records" : : : "memory");
 #endif
-    } else {
-      alignas(16) int32_t lastSymbols[4 * recordBlockSteps] = {};
-      memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
-      blockRecords(lastSymbols, records + stepRecordBytes * t);
-    }
-  }
+  };
+  recordsInBlocks<recordBlockSteps, stepRecordBytes>(softSymbols, stepCount, records, block);
 }
 
-// The kernel as the chain driver (chain_pass.h) runs it.
-struct NeonKernel {
+// The kernel as the chain driver (chain_pass.h) runs it: one chain, as the step is
+// bound by the vector pipes' throughput, not its latency.
+struct NeonKernel : OneChain {
   using Vec = uint8x16_t;
   static constexpr unsigned vectors = 4;
   static constexpr unsigned phases = layouts;
@@ -363,11 +356,6 @@ struct NeonKernel {
   }
   static Vec zero() { return vdupq_n_u8(0); }
   static bool equal(Vec a, Vec b) { return leastOf(vceqq_u8(a, b)) == 0xFF; }
-  // One chain: the step is bound by the vector pipes' throughput, not its latency.
-  static constexpr unsigned maxChains = 1;
-  static constexpr unsigned chainsFor(unsigned) { return 1; }
-  static constexpr unsigned couplingPassesFor(unsigned) { return 0; }
-  static constexpr bool ownsOneChain = false;
 };
 
 }  // namespace

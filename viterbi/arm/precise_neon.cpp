@@ -34,26 +34,17 @@ void VITERBI_PRECISE_NEON_FORWARD(Workspace& workspace, unsigned stepCount, cons
 
 namespace {
 
-// Register r holds states 8r .. 8r + 7.
-constexpr PreciseLayout stateOrderNeon[1] = {{3, {0, 1, 2, 3, 4}}};
-
-struct NeonTables {
-  alignas(16) uint8_t spread[4][2][16];  // [group][complement]: bytes 2c, 2c + 1 of each lane's code word
-  alignas(16) uint8_t bitWeights[16];    // 1, 2, 4 .. 128 twice
+// The byte shuffles that spread a record over each group's lanes.
+constexpr auto spreadIndices = makePreciseSpreadIndices<8>(preciseStateOrder<3>);
+struct BitWeights {
+  alignas(16) uint8_t bytes[16];  // 1, 2, 4 .. 128 twice
 };
-constexpr NeonTables makeNeonTables() {
-  NeonTables t{};
-  for (unsigned g = 0; g < 4; ++g)
-    for (unsigned complement = 0; complement < 2; ++complement)
-      for (unsigned i = 0; i < 8; ++i) {
-        const unsigned c = codeWordOf(8 * g + i) ^ (complement ? 7 : 0);
-        t.spread[g][complement][2 * i] = static_cast<uint8_t>(2 * c);
-        t.spread[g][complement][2 * i + 1] = static_cast<uint8_t>(2 * c + 1);
-      }
-  for (unsigned i = 0; i < 16; ++i) t.bitWeights[i] = static_cast<uint8_t>(1u << (i % 8));
-  return t;
+constexpr BitWeights makeBitWeights() {
+  BitWeights w{};
+  for (unsigned i = 0; i < 16; ++i) w.bytes[i] = static_cast<uint8_t>(1u << (i % 8));
+  return w;
 }
-constexpr NeonTables neonTables = makeNeonTables();
+constexpr BitWeights bitWeights = makeBitWeights();
 
 // The 16-bit operations the records are made with.
 struct RecordOpsNeon {
@@ -107,35 +98,27 @@ __attribute__((always_inline)) inline void recordsBatch(const int32_t* symbols, 
 #endif
 }
 
-// The records of the last `count` (< 8) steps of a frame, from a zero-padded copy
-// of their symbols so that nothing is read past the frame; a whole batch is
-// written, which the kernel's block of records has room for.
-void recordsOfLastSteps(const int32_t* symbols, unsigned count, uint16_t* records) {
-  alignas(16) int32_t padded[4 * recordBatch] = {};
-  memcpy(padded, symbols, 16 * count);
-  recordsBatch(padded, records);
-}
-
 struct PreciseOpsNeon {
   using Vec = int16x8_t;
   static constexpr unsigned lanes = 8;
   static constexpr unsigned phases = 1;
-  static constexpr const PreciseLayout* layouts = stateOrderNeon;
+  // Register r holds states 8r .. 8r + 7.
+  static constexpr const PreciseLayout* layouts = preciseStateOrder<3>;
   static constexpr unsigned recordWords = 8;
   // Out of line: inlined into the kernel's loop, the batch's registers would crowd
   // the step's metrics and constants and change how the step is allocated.
+  // The last batch of a frame is written whole (recordsInBlocks).
   __attribute__((noinline)) static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    unsigned t = 0;
-    for (; t + recordBatch <= count; t += recordBatch) {
+    auto batch = [](const int32_t* batchSymbols, uint16_t* batchRecords) {
 #ifdef VITERBI_COST_MARKERS
       asm volatile("# LLVM-MCA-BEGIN precise-records");  // one batch, for scripts/arm-cost.sh
 #endif
-      recordsBatch(symbols + 4 * t, out + 8 * t);
+      recordsBatch(batchSymbols, batchRecords);
 #ifdef VITERBI_COST_MARKERS
       asm volatile("# LLVM-MCA-END precise-records");
 #endif
-    }
-    if (t < count) recordsOfLastSteps(symbols + 4 * t, count - t, out + 8 * t);
+    };
+    recordsInBlocks<recordBatch, recordWords>(symbols, count, out, batch);
   }
 
   struct Constants {
@@ -145,8 +128,8 @@ struct PreciseOpsNeon {
   static Constants constants() {
     Constants c;
     for (unsigned g = 0; g < 4; ++g)
-      for (unsigned k = 0; k < 2; ++k) c.index[g][k] = vld1q_u8(neonTables.spread[g][k]);
-    c.bitWeights = vld1q_u8(neonTables.bitWeights);
+      for (unsigned k = 0; k < 2; ++k) c.index[g][k] = vld1q_u8(spreadIndices.bytes[0][g][k]);
+    c.bitWeights = vld1q_u8(bitWeights.bytes);
     return c;
   }
 
@@ -216,7 +199,9 @@ struct PreciseOpsNeon {
     const uint8x16_t quads = pairwise(pairs01, pairs23);
     vst1_u8(reinterpret_cast<uint8_t*>(word), vget_low_u8(pairwise(quads, quads)));
   }
-  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 16 * g + 8 * x + lane; }
+  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) {
+    return preciseStateOrderDecisionBit(g, x, lane);
+  }
 
   static constexpr unsigned maxChains = 1;
   static constexpr unsigned chainsFor(unsigned) { return 1; }
@@ -228,12 +213,6 @@ struct PreciseOpsNeon {
 // The last batch of a block may be a padded one, written whole.
 static_assert(PreciseKernel<PreciseOpsNeon>::blockSteps % recordBatch == 0, "blocks of whole batches");
 static_assert(recordsFitScratch(2 * PreciseOpsNeon::recordWords, recordBatch), "a frame's records fit the scratch");
-
-#if !defined(VITERBI_NEON_EMULATED)
-// Decisions of group g at bits 16 g ..: eight of even successors, eight of odd (the
-// layout of the 128-bit x86 precise kernels too).
-const TracebackTable preciseNeonLayout = makePreciseTracebackTable<PreciseKernel<PreciseOpsNeon>>();
-#endif
 
 void VITERBI_PRECISE_NEON_FORWARD(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
   ChainPass<PreciseChainSteps<PreciseOpsNeon>>::forward(workspace, stepCount, softSymbols);

@@ -9,6 +9,7 @@
 #include "viterbi/decoder_core.h"
 #include "viterbi/trellis_kernel.h"
 #include "viterbi/x86/decision_layouts.h"
+#include "viterbi/x86/packs_unpacks.h"
 #include "viterbi/x86/x86_kernels.h"
 
 namespace viterbi {
@@ -36,7 +37,7 @@ constexpr Tables makeTables() {
 
 // Lanes run in two 128-bit halves for the in-lane operations: in the branch-metric
 // batch half 0 takes the even steps of a block of 32 and half 1 the odd ones.
-struct Ops256 {
+struct Ops256 : PacksAndUnpacks256 {
   using Vec = __m256i;
   static constexpr unsigned width = 32;
   static constexpr unsigned recordBytes = 8;
@@ -57,16 +58,6 @@ struct Ops256 {
     _mm256_store_si256(reinterpret_cast<__m256i*>(records + 16 * lane), _mm256_permute4x64_epi64(v, 0xD8));
   }
   static Vec set1(uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
-  static Vec packs32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
-  static Vec packus16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
-  static Vec unpacklo8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
-  static Vec unpackhi8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
-  static Vec unpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
-  static Vec unpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
-  static Vec unpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
-  static Vec unpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
-  static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
-  static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
   static bool equal(Vec a, Vec b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) == -1; }
   static Vec xor_(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }

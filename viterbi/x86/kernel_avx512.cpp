@@ -87,7 +87,6 @@ struct Tables {
   alignas(64) uint8_t swapBytes[64];
   alignas(64) uint8_t swapDwords[64];
   alignas(64) uint8_t swapQwords[64];
-  alignas(64) uint8_t initial[64];  // state 0 at 0, the others 63 (phase 0: state order)
 };
 
 constexpr Tables makeTables() {
@@ -108,7 +107,6 @@ constexpr Tables makeTables() {
     tables.swapBytes[i] = static_cast<uint8_t>((i & 15) ^ 1);
     tables.swapDwords[i] = static_cast<uint8_t>((i & 15) ^ 4);
     tables.swapQwords[i] = static_cast<uint8_t>((i & 15) ^ 8);
-    tables.initial[i] = i == 0 ? 0 : 63;
   }
   return tables;
 }
@@ -116,6 +114,7 @@ constexpr Tables makeTables() {
 // Read from memory by every decode; constants of the loops stay memory operands,
 // never copies on the stack.
 alignas(64) constexpr Tables tables = makeTables();
+constexpr InitialMetrics initialMetrics = makeInitialMetrics();
 
 Vec load(const uint8_t* p) { return simde_mm512_load_si512(p); }
 
@@ -172,22 +171,10 @@ inline void blockRecords(const int32_t* symbols, uint8_t* records) {
   }
 }
 
-// The records of the 16 steps from step t on into `records` (the record of step
-// 0 first); a block reaching past the frame from a zero-padded copy, so nothing
-// is read past it.
-inline void recordsFrom(const int32_t* softSymbols, unsigned stepCount, unsigned t, uint8_t* records) {
-  if (t + blockSteps <= stepCount) {
-    blockRecords(softSymbols + 4 * size_t{t}, records + recordBytes * t);
-  } else if (t < stepCount) {
-    alignas(64) int32_t lastSymbols[4 * blockSteps] = {};
-    memcpy(lastSymbols, softSymbols + 4 * size_t{t}, 16 * (stepCount - t));
-    blockRecords(lastSymbols, records + recordBytes * t);
-  }
-}
-
 // The records of steps 0..stepCount - 1, whole blocks.
 void computeRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
-  for (unsigned t = 0; t < stepCount; t += blockSteps) recordsFrom(softSymbols, stepCount, t, records);
+  recordsInBlocks<blockSteps, recordBytes>(softSymbols, stepCount, records,
+                                           [](const int32_t* symbols, uint8_t* block) { blockRecords(symbols, block); });
 }
 
 // Subtracts the least new metric from every new one. The least is worked out from
@@ -249,7 +236,7 @@ struct Avx512Steps {
   static void allRecords(const int32_t* softSymbols, unsigned stepCount, uint8_t* records) {
     computeRecords(softSymbols, stepCount, records);
   }
-  static void startMetrics(Vec metrics[1]) { metrics[0] = load(tables.initial); }
+  static void startMetrics(Vec metrics[1]) { metrics[0] = load(initialMetrics.bytes); }  // phase 0: state order
   static Vec zero() { return simde_mm512_setzero_si512(); }
   static bool equal(Vec a, Vec b) { return viterbi::equal(a, b); }
 

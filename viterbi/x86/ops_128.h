@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "viterbi/decoder_core.h"
+#include "viterbi/x86/packs_unpacks.h"
 
 namespace viterbi {
 namespace {
@@ -40,7 +41,7 @@ constexpr bool sse2SpreadHolds() {
 static_assert(sse2SpreadHolds(), "the SSE2 record spreads over butterflies 0..31 by word shuffles");
 
 template <int level>
-struct Ops128 {
+struct Ops128 : PacksAndUnpacks128 {
   using Vec = __m128i;
   static constexpr unsigned width = 16;
   // Eight metrics a step; SSE2 keeps them in the order its word shuffles want.
@@ -61,16 +62,6 @@ struct Ops128 {
     _mm_store_si128(reinterpret_cast<__m128i*>(records + recordBytes * lane), v);
   }
   static Vec set1(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
-  static Vec packs32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
-  static Vec packus16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
-  static Vec unpacklo8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
-  static Vec unpackhi8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
-  static Vec unpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
-  static Vec unpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
-  static Vec unpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
-  static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
-  static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
-  static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
   static Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
   static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }

@@ -16,7 +16,7 @@
 #include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernels.h"
 #include "viterbi/precise_kernel.h"
-#include "viterbi/x86/traceback_x86.h"
+#include "viterbi/x86/packs_unpacks.h"
 #include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
@@ -30,43 +30,19 @@ constexpr PreciseLayout cycling16[cycling16Phases] = {
     {4, {0, 1, 2, 3, 4}}, {4, {0, 1, 2, 4, 3}}, {4, {1, 2, 3, 0, 4}}, {4, {0, 2, 3, 1, 4}}, {4, {0, 1, 3, 2, 4}}};
 constexpr unsigned halfExchangePhase = 1;
 
-constexpr unsigned naturalRecordOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
-struct SpreadIndices {
-  alignas(32) uint8_t bytes[cycling16Phases][2][2][32];  // [phase][group][complement]
-};
-constexpr SpreadIndices makeSpreadIndices() {
-  SpreadIndices indices{};
-  for (unsigned p = 0; p < cycling16Phases; ++p)
-    for (unsigned g = 0; g < 2; ++g)
-      for (unsigned complement = 0; complement < 2; ++complement)
-        for (unsigned l = 0; l < 16; ++l) {
-          const unsigned c = codeWordOf(preciseStateAt(cycling16[p], g, l)) ^ (complement ? 7 : 0);
-          indices.bytes[p][g][complement][2 * l] = static_cast<uint8_t>(2 * c);
-          indices.bytes[p][g][complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
-        }
-  return indices;
-}
-constexpr SpreadIndices spreadIndices = makeSpreadIndices();
+constexpr auto spreadIndices = makePreciseSpreadIndices<16>(cycling16);
 
 // The records with 256-bit operations, sixteen steps at a time.
-struct RecordOps256 {
+struct RecordOps256 : PacksAndUnpacks256 {
   using Vec = __m256i;
   static constexpr unsigned width = 32;
   static Vec set1(int16_t v) { return _mm256_set1_epi16(v); }
   static Vec loadu(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void store(uint16_t* p, Vec v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-  static Vec packs32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
   static Vec min(Vec a, Vec b) { return _mm256_min_epi16(a, b); }
   static Vec max(Vec a, Vec b) { return _mm256_max_epi16(a, b); }
   static Vec add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
   static Vec sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
-  static Vec unpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
-  static Vec unpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
-  static Vec unpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
-  static Vec unpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
-  static Vec unpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
-  static Vec unpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
 };
 
 struct PreciseOps256 {
@@ -76,7 +52,7 @@ struct PreciseOps256 {
   static constexpr const PreciseLayout* layouts = cycling16;
   static constexpr unsigned recordWords = 8;
   static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
-    preciseRecords<RecordOps256, false>(symbols, count, naturalRecordOrder, out);
+    preciseRecords<RecordOps256, false>(symbols, count, identityRecordOrder, out);
   }
 
   struct Constants {

@@ -30,29 +30,20 @@ void VITERBI_PRECISE_AVX512_FORWARD(Workspace& workspace, unsigned stepCount, co
 
 namespace {
 
-// Register 0 holds states 0..31, register 1 states 32..63: the butterflies in
-// lane order.
-constexpr PreciseLayout stateOrder512[1] = {{5, {0, 1, 2, 3, 4}}};
-constexpr unsigned naturalRecordOrder512[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
-struct Tables512 {
-  alignas(64) uint8_t spread[2][64];     // [complement]: bytes 2c, 2c + 1 of each lane's code word
-  alignas(64) uint16_t interleave[2][32];  // successors 0..31 and 32..63 from the even and odd ones
+// The byte shuffles that spread a record over the lanes, [complement].
+constexpr auto spread512 = makePreciseSpreadIndices<32>(preciseStateOrder<5>);
+// Successors 0..31 and 32..63 from the even and odd ones: successor s = 2j + x is
+// lane j of the even (x = 0) or odd (index bit 5) vector.
+struct Interleave512 {
+  alignas(64) uint16_t index[2][32];
 };
-constexpr Tables512 makeTables512() {
-  Tables512 t{};
-  for (unsigned complement = 0; complement < 2; ++complement)
-    for (unsigned l = 0; l < 32; ++l) {
-      const unsigned c = codeWordOf(l) ^ (complement ? 7 : 0);
-      t.spread[complement][2 * l] = static_cast<uint8_t>(2 * c);
-      t.spread[complement][2 * l + 1] = static_cast<uint8_t>(2 * c + 1);
-    }
-  // Successor s = 2j + x is lane j of the even (x = 0) or odd (index bit 5) vector.
+constexpr Interleave512 makeInterleave512() {
+  Interleave512 t{};
   for (unsigned half = 0; half < 2; ++half)
-    for (unsigned l = 0; l < 32; ++l) t.interleave[half][l] = static_cast<uint16_t>((16 * half + l / 2) | (l % 2) << 5);
+    for (unsigned l = 0; l < 32; ++l) t.index[half][l] = static_cast<uint16_t>((16 * half + l / 2) | (l % 2) << 5);
   return t;
 }
-constexpr Tables512 tables512 = makeTables512();
+constexpr Interleave512 interleave512 = makeInterleave512();
 
 // The records with 512-bit operations, 32 steps at a time: 128-bit lane q of every
 // vector holds the steps q mod 4, so that a transposed row is the records of four
@@ -80,12 +71,14 @@ struct PreciseOps512 {
   using Vec = simde__m512i;
   static constexpr unsigned lanes = 32;
   static constexpr unsigned phases = 1;
-  static constexpr const PreciseLayout* layouts = stateOrder512;
+  // Register 0 holds states 0..31, register 1 states 32..63: the butterflies in
+  // lane order.
+  static constexpr const PreciseLayout* layouts = preciseStateOrder<5>;
   static constexpr unsigned recordWords = 8;
   __attribute__((always_inline)) static inline void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     const unsigned wide = count / 32 * 32;
-    preciseRecords<RecordOps512, false>(symbols, wide, naturalRecordOrder512, out);
-    preciseRecords<RecordOps128, false>(symbols + 4 * wide, count - wide, naturalRecordOrder512, out + 8 * wide);
+    preciseRecords<RecordOps512, false>(symbols, wide, identityRecordOrder, out);
+    preciseRecords<RecordOps128, false>(symbols + 4 * wide, count - wide, identityRecordOrder, out + 8 * wide);
   }
 
   struct Constants {
@@ -93,8 +86,9 @@ struct PreciseOps512 {
     Vec interleave[2];
   };
   __attribute__((always_inline)) static inline Constants constants() {
-    return {{simde_mm512_load_si512(tables512.spread[0]), simde_mm512_load_si512(tables512.spread[1])},
-            {simde_mm512_load_si512(tables512.interleave[0]), simde_mm512_load_si512(tables512.interleave[1])}};
+    const uint8_t(*spread)[64] = spread512.bytes[0][0];
+    return {{simde_mm512_load_si512(spread[0]), simde_mm512_load_si512(spread[1])},
+            {simde_mm512_load_si512(interleave512.index[0]), simde_mm512_load_si512(interleave512.index[1])}};
   }
 
   __attribute__((always_inline)) static inline Vec load(const uint16_t* p) { return simde_mm512_load_si512(p); }

@@ -12,15 +12,10 @@
 
 #include "viterbi/chain_pass.h"
 #include "viterbi/precise_kernel.h"
-#include "viterbi/x86/traceback_x86.h"
 #include "viterbi/x86/precise_records.h"
 
 namespace viterbi {
 namespace {
-
-// Register r holds states 8r .. 8r + 7: lane bits are state bits 0..2, register
-// bits 3 and 4 the group, register bit 5 the predecessor.
-constexpr PreciseLayout stateOrder128[1] = {{3, {0, 1, 2, 3, 4}}};
 
 // The record's words: the code words that butterflies 0..7 read (0 6 3 5, the
 // even-weight ones) and their complements, then the same with the words of each
@@ -59,22 +54,7 @@ static_assert(spread128Found(), "every group's metrics are one dword shuffle of 
 
 // With SSSE3 a byte shuffle spreads a record of the eight metrics in code-word
 // order, so the records are half as long and need no swapped copy.
-constexpr unsigned naturalRecordOrder128[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-struct ByteSpreadIndices {
-  alignas(16) uint8_t bytes[4][2][16];  // [group][complement]
-};
-constexpr ByteSpreadIndices makeByteSpreadIndices() {
-  ByteSpreadIndices indices{};
-  for (unsigned g = 0; g < 4; ++g)
-    for (unsigned complement = 0; complement < 2; ++complement)
-      for (unsigned i = 0; i < 8; ++i) {
-        const unsigned c = codeWordOf(8 * g + i) ^ (complement ? 7 : 0);
-        indices.bytes[g][complement][2 * i] = static_cast<uint8_t>(2 * c);
-        indices.bytes[g][complement][2 * i + 1] = static_cast<uint8_t>(2 * c + 1);
-      }
-  return indices;
-}
-constexpr ByteSpreadIndices byteSpreadIndices = makeByteSpreadIndices();
+constexpr auto byteSpreadIndices = makePreciseSpreadIndices<8>(preciseStateOrder<3>);
 
 // byteShuffles: the record's spread by SSSE3's byte shuffle, else by SSE2's dword
 // shuffles.
@@ -83,11 +63,15 @@ struct PreciseOps128 {
   using Vec = __m128i;
   static constexpr unsigned lanes = 8;
   static constexpr unsigned phases = 1;
-  static constexpr const PreciseLayout* layouts = stateOrder128;
+  // Register r holds states 8r .. 8r + 7: lane bits are state bits 0..2, register
+  // bits 3 and 4 the group, register bit 5 the predecessor.
+  static constexpr const PreciseLayout* layouts = preciseStateOrder<3>;
   static constexpr unsigned recordWords = byteShuffles ? 8 : 16;
-  static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
+  // Out of line, as on NEON: inlined into the kernel's loop, the records' code
+  // changes how the step's registers are allocated.
+  __attribute__((noinline)) static void records(const int32_t* symbols, unsigned count, uint16_t* out) {
     if constexpr (byteShuffles) {
-      preciseRecords<RecordOps128, false>(symbols, count, naturalRecordOrder128, out);
+      preciseRecords<RecordOps128, false>(symbols, count, identityRecordOrder, out);
     } else {
       preciseRecords<RecordOps128, true>(symbols, count, precise128RecordOrder, out);
     }
@@ -117,8 +101,9 @@ struct PreciseOps128 {
   static void spread(const uint16_t* record, const Constants&, unsigned g, Vec& bm, Vec& bmc) {
     if constexpr (byteShuffles) {
       const Vec metrics = load(record);
-      bm = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(byteSpreadIndices.bytes[g][0])));
-      bmc = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(byteSpreadIndices.bytes[g][1])));
+      const uint8_t(*index)[16] = byteSpreadIndices.bytes[0][g];
+      bm = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(index[0])));
+      bmc = _mm_shuffle_epi8(metrics, _mm_load_si128(reinterpret_cast<const __m128i*>(index[1])));
       return;
     }
     switch (g) {
@@ -143,25 +128,22 @@ struct PreciseOps128 {
     next[2 * g + 1] = _mm_unpackhi_epi16(even, odd);
   }
 
-  // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd.
-  // (Stored by halves of the word: combined in a register, the compiler moves
-  // them through vector registers.)
+  // Group g's decisions are bits 16 g ..: eight of even successors, eight of odd
+  // (preciseStateOrderDecisionBit). (Stored by halves of the word: combined in a
+  // register, the compiler moves them through vector registers.)
   struct Decisions {};  // each group's stored as it comes
   static void finishDecisions(Decisions&, const Constants&, uint64_t*) {}
   static void storeDecisions(Decisions&, unsigned g, Vec d0, Vec d1, const Constants&, uint64_t* word) {
     const uint16_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(d0, d1)));
     memcpy(reinterpret_cast<uint8_t*>(word) + 2 * g, &bits, 2);
   }
-  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) { return 16 * g + 8 * x + lane; }
+  static constexpr unsigned decisionBit(unsigned g, unsigned x, unsigned lane) {
+    return preciseStateOrderDecisionBit(g, x, lane);
+  }
 };
 
-using Kernel128 = PreciseKernel<PreciseOps128<false>>;
 using Steps128 = ChainPass<PreciseChainSteps<PreciseOps128<false>>>;
 using Steps128Ssse3 = ChainPass<PreciseChainSteps<PreciseOps128<true>>>;
 
 }  // namespace
-
-// Decisions of group g at bits 16 g ..: eight of even successors, eight of odd.
-constexpr TracebackTable precise128LayoutTable = makePreciseTracebackTable<Kernel128>();
-
 }  // namespace viterbi

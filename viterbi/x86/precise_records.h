@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "viterbi/precise_core.h"
+#include "viterbi/x86/packs_unpacks.h"
 
 namespace viterbi {
 namespace {
@@ -68,35 +69,27 @@ inline void preciseRecordsBatch(const int32_t* symbols, const unsigned order[8],
   }
 }
 
-// The records of `count` steps: a batch at a time, the rest one by one (never
-// reading past the frame).
+// The records of `count` steps, a batch at a time; the last batch is written
+// whole (recordsInBlocks).
 template <class V, bool pairSwapped>
 inline void preciseRecords(const int32_t* symbols, unsigned count, const unsigned* order, uint16_t* records) {
   constexpr unsigned words = pairSwapped ? 16 : 8, batch = V::width / 2;
-  unsigned t = 0;
-  for (; t + batch <= count; t += batch)
-    preciseRecordsBatch<V, pairSwapped>(symbols + 4 * t, order, records + words * t);
-  for (; t < count; ++t) preciseRecord(symbols + 4 * t, order, words, records + words * t);
+  recordsInBlocks<batch, words>(symbols, count, records, [order](const int32_t* batchSymbols, uint16_t* out) {
+    preciseRecordsBatch<V, pairSwapped>(batchSymbols, order, out);
+  });
 }
 
 // The 128-bit operations the records are made with.
-struct RecordOps128 {
+struct RecordOps128 : PacksAndUnpacks128 {
   using Vec = __m128i;
   static constexpr unsigned width = 16;
   static Vec set1(int16_t v) { return _mm_set1_epi16(v); }
   static Vec loadu(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void store(uint16_t* p, Vec v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-  static Vec packs32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
   static Vec min(Vec a, Vec b) { return _mm_min_epi16(a, b); }
   static Vec max(Vec a, Vec b) { return _mm_max_epi16(a, b); }
   static Vec add(Vec a, Vec b) { return _mm_add_epi16(a, b); }
   static Vec sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
-  static Vec unpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
-  static Vec unpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
-  static Vec unpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
-  static Vec unpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
-  static Vec unpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
-  static Vec unpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
   static Vec swapPairs(Vec v) { return _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16)); }
 };
 

@@ -4,9 +4,6 @@
 
 namespace viterbi {
 
-// The one copy of the 128-bit kernels' table.
-const TracebackTable precise128Layout = precise128LayoutTable;
-
 void forwardPreciseSse2(Workspace& workspace, unsigned stepCount, const int32_t* softSymbols) {
   Steps128::forward(workspace, stepCount, softSymbols);
 }
