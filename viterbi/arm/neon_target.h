@@ -10,7 +10,19 @@
 
 #if defined(VITERBI_NEON_EMULATED)
 #define SIMDE_ENABLE_NATIVE_ALIASES
+// SIMDe's portable structure loads (vld4q and kin) fill an array of vectors lane
+// by lane, which GCC's uninitialised-use analysis reports once they are inlined
+// into a kernel (as some targets' inlining does): the report is about those
+// headers' code, so it is silenced for them alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <simde/arm/neon.h>
+#pragma GCC diagnostic pop
+#else
+#include <simde/arm/neon.h>
+#endif
 #if defined(VITERBI_NEON_EMULATED_ARMV7)
 #define VITERBI_NEON_A64 0
 #define VITERBI_NEON_NAME(f) f##Armv7Emulated
