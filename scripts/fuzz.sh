@@ -111,13 +111,17 @@ seed_dab() {  # seed_dab CORPUS
 # Every target is built first, in one build, then they run side by side, as many at
 # once as this process may use processors (FUZZ_JOBS overrides): libFuzzer runs one
 # input at a time, so on a small machine the runs share it instead of queueing.
+fuzzer_of() {  # fuzzer_of TARGET: sets program and max_len (the longest input it reads)
+  case $1 in
+    superframe) program=rs_check_fuzzer max_len=7680 ;;
+    decoders) program=decoder_fuzzer max_len=$((4 + 4 * (9216 + 6))) ;;
+    dab) program=dab_fuzzer max_len=4096 ;;
+  esac
+}
 programs=()
 for target in "${targets[@]}"; do
-  case $target in
-    superframe) programs+=(rs_check_fuzzer) ;;
-    decoders) programs+=(decoder_fuzzer) ;;
-    dab) programs+=(dab_fuzzer) ;;
-  esac
+  fuzzer_of "$target"
+  programs+=("$program")
 done
 if ! cmake --build "$build" --target "${programs[@]}"; then
   echo "fuzz: build failed"
@@ -126,11 +130,7 @@ fi
 
 run_target() {  # run_target TARGET: runs it; its log in $build/TARGET-fuzz.log, its result in .../TARGET-result
   local target=$1 program max_len corpus artifacts log run
-  case $target in
-    superframe) program=rs_check_fuzzer max_len=7680 ;;
-    decoders) program=decoder_fuzzer max_len=$((4 + 4 * (9216 + 6))) ;;
-    dab) program=dab_fuzzer max_len=4096 ;;
-  esac
+  fuzzer_of "$target"
   corpus=$build/$target-corpus
   artifacts=$build/$target-findings
   log=$build/$target-fuzz.log
